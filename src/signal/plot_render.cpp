@@ -1,0 +1,62 @@
+#include "signal/plot_render.h"
+
+#include <QPainter>
+#include <QPen>
+
+namespace tonara {
+
+namespace {
+
+void draw_segments(QPainter &painter, const std::vector<plot_segment> &segments)
+{
+    for (const plot_segment &s : segments)
+        painter.drawLine(s.x1, s.y1, s.x2, s.y2);
+}
+
+void draw_frames(QPainter &painter)
+{
+    painter.setPen(QPen(Qt::lightGray, 1));
+    painter.drawRect(QRect(QPoint(0, 0), QPoint(500, 200)));
+    painter.drawRect(QRect(QPoint(0, 219), QPoint(500, 419)));
+    painter.fillRect(QRect(1, 1, 500, 200), Qt::white);
+    painter.fillRect(QRect(1, 220, 500, 200), Qt::white);
+}
+
+void draw_spectrum_axes(QPainter &painter)
+{
+    painter.setPen(QPen(Qt::darkGray, 1));
+    for (int y : {230, 272, 314, 356})
+        painter.drawLine(15, y, 20, y);
+    painter.drawLine(20, 393, 20, 225);
+    painter.drawLine(20, 393, 497, 393);
+}
+
+} // namespace
+
+QImage make_plot_image()
+{
+    QImage image(plot_width, plot_height, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+void render_plots(QImage &image, const plot_drawing &drawing)
+{
+    QPainter painter(&image);
+    draw_frames(painter);
+
+    painter.setPen(QPen(Qt::red, 1));
+    draw_segments(painter, drawing.curve);
+
+    draw_spectrum_axes(painter);
+
+    painter.setPen(QPen(Qt::red, drawing.bar_width));
+    draw_segments(painter, drawing.bars);
+
+    painter.setPen(QPen(Qt::darkGray, 1));
+    draw_segments(painter, drawing.ticks);
+    for (const plot_label &label : drawing.labels)
+        painter.drawText(QPointF(label.x, label.y), label.text);
+}
+
+} // namespace tonara

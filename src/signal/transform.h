@@ -1,0 +1,42 @@
+// The discrete Fourier transform behind the spectrum plot: iterative radix-2
+// transforms with precomputed twiddle factors, kept per size.
+#pragma once
+
+#include <complex>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace tonara {
+
+using complex_value = std::complex<double>;
+
+constexpr int max_transform_bits = 15; // 32768 points
+constexpr int spectrum_bins = 100;     // magnitudes of bins 1..100 are plotted
+
+// Unnormalised forward transform of 2^k complex values (0 ≤ k ≤ 15).
+void fft(const complex_value *in, complex_value *out, int k);
+
+// Transform size for a sample count: the smallest power of two ≥ count, at least 4;
+// 2 for a count of 2 or less.
+int transform_size(int count);
+
+// Magnitudes of the bins of a real signal, reused across calls of one size.
+class spectrum_analyzer {
+public:
+    // Fills magnitudes[b] with |X[b + 1]| for b < nb = min(M, 100), where X is
+    // the M-point transform of the samples repeated from the start to fill M
+    // points (M = transform_size(count)). Bins that an M-point transform does not
+    // have count as 0. Returns nb; 0 when count < 1.
+    int magnitudes(const double *samples, int count, double *magnitudes);
+
+private:
+    struct plan;
+    const plan &plan_for(int size);
+
+    std::map<int, std::unique_ptr<plan>> plans_;
+    std::vector<complex_value> packed_;
+    std::vector<complex_value> spectrum_;
+};
+
+} // namespace tonara
