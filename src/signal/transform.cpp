@@ -98,6 +98,9 @@ struct spectrum_analyzer::plan {
     std::vector<complex_value> split; // e^(-2πi b / M), b = 0..M/2
 };
 
+spectrum_analyzer::spectrum_analyzer() = default;
+spectrum_analyzer::~spectrum_analyzer() = default;
+
 const spectrum_analyzer::plan &spectrum_analyzer::plan_for(int size)
 {
     auto &slot = plans_[size];

@@ -24,6 +24,9 @@ int transform_size(int count);
 // Magnitudes of the bins of a real signal, reused across calls of one size.
 class spectrum_analyzer {
 public:
+    spectrum_analyzer();
+    ~spectrum_analyzer();
+
     // Fills magnitudes[b] with |X[b + 1]| for b < nb = min(M, 100), where X is
     // the M-point transform of the samples repeated from the start to fill M
     // points (M = transform_size(count)). Bins that an M-point transform does not

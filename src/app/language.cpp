@@ -1,0 +1,58 @@
+#include "app/language.h"
+
+#include <QFile>
+
+bool english_mode = true;
+
+namespace tonara {
+
+QString pick(const text_pair &text)
+{
+    return QString::fromUtf8(english_mode ? text.english : text.chinese);
+}
+
+const std::vector<labelled_text> &main_window_texts()
+{
+    static const std::vector<labelled_text> texts = {
+        {"label_2", {"Time-domain", "时域波形"}},
+        {"label_3", {"Frequency-domain", "频域波形"}},
+        {"add_signal", {"Add", "添 加\n信 号"}},
+        {"del_signal", {"Delete", "删 除\n信 号"}},
+        {"about_software", {"About", "关 于"}},
+        {"clear_signal", {"Clear", "清 空\n信 号"}},
+        {"help", {"语 言\nLanguage", "语 言\nLanguage"}},
+        {"Quit", {"Quit", "退 出"}},
+        {"open_file", {"Open", "打 开\n文 件"}},
+        {"save_file", {"Save", "保 存\n文 件"}},
+        {"label_fre", {"Frequency:", "频率："}},
+        {"label_amp", {"Amplitude:", "幅度："}},
+        {"label_offset", {"DC Offset:", "偏置："}},
+    };
+    return texts;
+}
+
+bool load_language_setting(const QString &path)
+{
+    QFile file(path);
+    if (QFile::exists(path)) {
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return true;
+        return !file.readAll().contains('0');
+    }
+    if (file.open(QIODevice::ReadWrite | QIODevice::Text))
+        file.write("1");
+    return true;
+}
+
+void store_language_setting(const QString &path, bool english)
+{
+    if (!QFile::exists(path))
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Text))
+        return;
+    file.seek(0);
+    file.write(english ? "1" : "0");
+}
+
+} // namespace tonara

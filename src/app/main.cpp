@@ -1,0 +1,16 @@
+// Tonara: composes the waveform the HV903 function generator plays.
+#include "app/widget.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+int main(int argc, char *argv[])
+{
+    // The style is chosen before the application object exists; an unknown
+    // key leaves the platform's default.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
+    QApplication app(argc, argv);
+    Widget window;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,81 @@
+// The main window: holds all program state, lays out its seventeen children
+// and runs every command. Its member functions live beside the subsystem they
+// belong to (app/, harmonics/, signal/, files/).
+#pragma once
+
+#include "harmonics/dialog.h"
+#include "signal/graphic.h"
+#include "signal/plot_geometry.h"
+#include "signal/synthesis.h"
+#include "signal/transform.h"
+
+#include <QWidget>
+
+#include <array>
+
+class QStandardItemModel;
+struct WidgetUi;
+
+class Widget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Widget(QWidget *parent = nullptr);
+    ~Widget() override;
+
+    // Interface language (app/).
+    void apply_language();
+
+    // Harmonic table (harmonics/).
+    void reset_header_and_orders();
+
+    // Synthesis and plots (signal/).
+    int gen_harmonic(double *values, int order, double proportion, int phase);
+    int normalize_data(double *values, int count);
+    int synthesize_wave();
+    int draw_plots(const double *samples, int count);
+    void fft(const tonara::complex_value *in, tonara::complex_value *out, int k);
+
+    // Waveform files (files/).
+    bool write_wave_file(const QString &path);
+    bool read_wvt_file(const QString &path);
+    bool read_csv_file(const QString &path);
+
+    std::array<double, tonara::sample_count> wave_data; // one period, 0..16383
+    WidgetUi *ui = nullptr;
+    QStandardItemModel *harmonic_model = nullptr;
+    Dialog add_dialog;
+    graphic plot_area;
+    double frequency = 1000.0; // Hz
+    double amplitude = 5.0;    // V
+    double dc_offset = 0.0;    // V
+    double datarange_max = 0.0; // units of the last CSV file's own samples
+    double datarange_min = 0.0;
+    int synth_length = tonara::sample_count;
+    QString open_path;
+    bool csv_loaded = false;
+    QString save_name;
+    bool saved = true;
+    int file_length = 0; // samples of the last file read
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    void on_add_signal_clicked();
+    void on_del_signal_clicked();
+    void on_clear_signal_clicked();
+    void on_open_file_clicked();
+    void on_save_file_clicked();
+    void on_about_software_clicked();
+    void on_help_clicked();
+    void on_line_freq_editingFinished();
+    void on_line_amp_editingFinished();
+    void on_line_offset_editingFinished();
+
+private:
+    tonara::wave_synthesizer synthesizer;
+    tonara::plot_builder plots;
+};

@@ -1,0 +1,32 @@
+// The modal add-harmonic dialog: an order picked from the free orders, a
+// typed proportion and phase, checked when the user confirms.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+struct DialogUi;
+
+class Dialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Dialog(QWidget *parent);
+    ~Dialog() override;
+
+    void apply_language();
+    void fill_order_list();
+    void restore_order(const QString &order);
+    QString order_text() const;
+    QString amplitude_text() const;
+    QString phase_text() const;
+
+private slots:
+    void on_dialog_ok_clicked();
+    void on_dialog_cancel_clicked();
+
+private:
+    QString chosen_order;
+    DialogUi *ui;
+};

@@ -1,0 +1,30 @@
+// Rules of the add-harmonic dialog that need no window: the checks of the
+// typed phase and proportion, and where a returned order goes in the list.
+#pragma once
+
+#include "app/language.h"
+
+#include <QStringList>
+
+namespace tonara {
+
+constexpr int lowest_order = 2;
+constexpr int highest_order = 99;  // orders offered: 2..99
+constexpr double min_proportion = 0.1; // per cent
+constexpr double max_proportion = 100.0;
+
+enum class entry_problem { none, phase_format, phase_range, proportion_format, proportion_range };
+
+// The phase is checked first, so with both fields wrong only the phase counts.
+entry_problem check_harmonic_entry(const QString &phase, const QString &proportion);
+
+// The warning text for a problem (none has no text).
+text_pair entry_warning(entry_problem problem);
+const text_pair warning_title = {"Warning !", "警告！"};
+
+// The position at which an order text goes back into the list of free orders:
+// before the first entry whose value is not below it (only the first 255
+// entries are looked at), else at the end. Texts that are not numbers count as 0.
+int restore_position(const QStringList &entries, const QString &order);
+
+} // namespace tonara

@@ -1,0 +1,45 @@
+// Widget's synthesis and plotting members: they gather the table's rows,
+// call the pure computation and paint its result.
+#include "app/widget.h"
+
+#include "signal/plot_render.h"
+
+#include <QStandardItemModel>
+
+int Widget::gen_harmonic(double *values, int order, double proportion, int phase)
+{
+    return tonara::gen_harmonic(values, order, proportion, phase);
+}
+
+int Widget::normalize_data(double *values, int count)
+{
+    return tonara::normalize_data(values, count);
+}
+
+int Widget::synthesize_wave()
+{
+    std::vector<tonara::harmonic_value> rows;
+    rows.reserve(harmonic_model->rowCount());
+    for (int r = 0; r < harmonic_model->rowCount(); ++r) {
+        auto text = [&](int column) {
+            const QStandardItem *item = harmonic_model->item(r, column);
+            return item ? item->text() : QString();
+        };
+        rows.push_back(tonara::convert_row(text(0), text(1), text(2)));
+    }
+    synthesizer.synthesize(rows, wave_data.data());
+    draw_plots(wave_data.data(), tonara::sample_count);
+    return 1;
+}
+
+int Widget::draw_plots(const double *samples, int count)
+{
+    tonara::render_plots(plot_area.image, plots.describe(samples, count));
+    update();
+    return 0;
+}
+
+void Widget::fft(const tonara::complex_value *in, tonara::complex_value *out, int k)
+{
+    tonara::fft(in, out, k);
+}
