@@ -1,0 +1,136 @@
+// What the painted plot image holds, pixel by pixel.
+#include "signal/plot_render.h"
+#include "signal/synthesis.h"
+
+#include <QtTest>
+
+#include <vector>
+
+using namespace tonara;
+
+namespace {
+
+QImage render(const double *samples, int count)
+{
+    QImage image = make_plot_image();
+    plot_builder builder;
+    render_plots(image, builder.describe(samples, count));
+    return image;
+}
+
+QImage fundamental_image()
+{
+    std::vector<double> wave(sample_count);
+    gen_harmonic(wave.data(), 1, 100.0, 0);
+    return render(wave.data(), sample_count);
+}
+
+const QRgb red = qRgb(255, 0, 0);
+const QRgb white = qRgb(255, 255, 255);
+const QRgb light_gray = QColor(Qt::lightGray).rgb();
+const QRgb dark_gray = QColor(Qt::darkGray).rgb();
+
+} // namespace
+
+class tst_plot_render : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void image_format();
+    void frames_surround_white_interiors_data();
+    void frames_surround_white_interiors();
+    void fundamental_bar_and_axes();
+    void curve_is_red_at_its_columns();
+    void empty_samples_keep_the_frame();
+    void redraw_erases_previous_plot();
+};
+
+void tst_plot_render::image_format()
+{
+    const QImage image = make_plot_image();
+    QCOMPARE(image.size(), QSize(510, 422));
+    QCOMPARE(image.format(), QImage::Format_ARGB32);
+    QCOMPARE(qAlpha(image.pixel(505, 5)), 0); // outside the frames nothing is painted
+}
+
+void tst_plot_render::frames_surround_white_interiors_data()
+{
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<uint>("colour");
+    // Time domain: interior 1..500 × 1..200.
+    QTest::newRow("time: left edge") << QPoint(0, 100) << uint(light_gray);
+    QTest::newRow("time: top edge") << QPoint(250, 0) << uint(light_gray);
+    QTest::newRow("time: right edge") << QPoint(501, 100) << uint(light_gray);
+    QTest::newRow("time: bottom edge") << QPoint(250, 201) << uint(light_gray);
+    QTest::newRow("time: inner corner") << QPoint(1, 1) << uint(white);
+    QTest::newRow("time: far inner corner") << QPoint(500, 200) << uint(white);
+    // Spectrum: interior 1..500 × 220..419.
+    QTest::newRow("spectrum: left edge") << QPoint(0, 300) << uint(light_gray);
+    QTest::newRow("spectrum: top edge") << QPoint(250, 219) << uint(light_gray);
+    QTest::newRow("spectrum: right edge") << QPoint(501, 300) << uint(light_gray);
+    QTest::newRow("spectrum: bottom edge") << QPoint(250, 420) << uint(light_gray);
+    QTest::newRow("spectrum: interior") << QPoint(300, 300) << uint(white);
+}
+
+void tst_plot_render::frames_surround_white_interiors()
+{
+    QFETCH(QPoint, point);
+    QFETCH(uint, colour);
+    const QImage image = fundamental_image();
+    QCOMPARE(image.pixel(point), QRgb(colour));
+}
+
+void tst_plot_render::fundamental_bar_and_axes()
+{
+    const QImage image = fundamental_image();
+    // The bar at x = 48 from the baseline up to 225, four pixels wide.
+    for (int y = 226; y < 393; y += 20)
+        QCOMPARE(image.pixel(48, y), red);
+    QCOMPARE(image.pixel(47, 300), red);
+    QCOMPARE(image.pixel(49, 300), red);
+    QCOMPARE(image.pixel(52, 300), white);
+    // Axes and value ticks.
+    QCOMPARE(image.pixel(20, 300), dark_gray);
+    QCOMPARE(image.pixel(300, 393), dark_gray);
+    QCOMPARE(image.pixel(17, 272), dark_gray);
+    // A horizontal-axis tick under the fifth slot.
+    QCOMPARE(image.pixel(237, 397), dark_gray);
+}
+
+void tst_plot_render::curve_is_red_at_its_columns()
+{
+    std::vector<double> wave(sample_count);
+    gen_harmonic(wave.data(), 1, 100.0, 0);
+    const QImage image = render(wave.data(), sample_count);
+    // The top of the sine (16383) is at y = 10, near column 122 (x = 127).
+    bool found = false;
+    for (int x = 120; x < 135; ++x)
+        found = found || image.pixel(x, 10) == red;
+    QVERIFY(found);
+    QCOMPARE(image.pixel(250, 150), white);
+}
+
+void tst_plot_render::empty_samples_keep_the_frame()
+{
+    const QImage image = render(nullptr, 0);
+    QCOMPARE(image.pixel(0, 100), light_gray);
+    QCOMPARE(image.pixel(250, 100), white);
+    QCOMPARE(image.pixel(20, 300), dark_gray);
+    for (int x = 1; x <= 500; ++x)
+        QVERIFY(image.pixel(x, 100) != red);
+}
+
+void tst_plot_render::redraw_erases_previous_plot()
+{
+    std::vector<double> wave(sample_count);
+    gen_harmonic(wave.data(), 1, 100.0, 0);
+    QImage image = make_plot_image();
+    plot_builder builder;
+    render_plots(image, builder.describe(wave.data(), sample_count));
+    render_plots(image, builder.describe(nullptr, 0));
+    QCOMPARE(image.pixel(48, 300), white);
+}
+
+QTEST_MAIN(tst_plot_render)
+#include "tst_plot_render.moc"

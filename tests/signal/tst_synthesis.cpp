@@ -1,0 +1,225 @@
+// Synthesis, normalisation and the conversions of table cells.
+#include "signal/synthesis.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+using namespace tonara;
+
+namespace {
+
+std::vector<double> samples() { return std::vector<double>(sample_count); }
+
+// The plain written algorithm: every component computed afresh and added in row order.
+std::vector<double> reference_sum(const std::vector<harmonic_value> &rows)
+{
+    std::vector<double> wave = samples();
+    std::vector<double> scratch = samples();
+    gen_harmonic(wave.data(), 1, 100.0, 0);
+    for (const harmonic_value &row : rows) {
+        gen_harmonic(scratch.data(), row.order, row.proportion, row.phase);
+        for (int j = 0; j < sample_count; ++j)
+            wave[j] = wave[j] + scratch[j];
+    }
+    normalize_data(wave.data(), sample_count);
+    return wave;
+}
+
+bool bit_identical(const std::vector<double> &a, const double *b)
+{
+    return std::memcmp(a.data(), b, sizeof(double) * a.size()) == 0;
+}
+
+} // namespace
+
+class tst_synthesis : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fundamental_values_data();
+    void fundamental_values();
+    void phase_places_component_data();
+    void phase_places_component();
+    void convert_row_data();
+    void convert_row();
+    void normalize_cases();
+    void many_full_harmonics_stay_above_lower_bound();
+    void truncate_to_int_data();
+    void truncate_to_int();
+    void synthesizer_matches_reference_over_edits();
+};
+
+void tst_synthesis::fundamental_values_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("start") << 0 << 8191.5;
+    QTest::newRow("quarter: top") << 8192 << 16383.0;
+    QTest::newRow("half") << 16384 << 8191.5;
+    QTest::newRow("three quarters: bottom") << 24576 << 0.0;
+}
+
+void tst_synthesis::fundamental_values()
+{
+    QFETCH(int, index);
+    QFETCH(double, expected);
+    std::vector<double> raw = samples();
+    QCOMPARE(gen_harmonic(raw.data(), 1, 100.0, 0), 0);
+    QVERIFY(std::abs(raw[index] - expected) < 1e-3);
+
+    wave_synthesizer synthesizer;
+    std::vector<double> wave = samples();
+    synthesizer.synthesize({}, wave.data());
+    QVERIFY(std::abs(wave[index] - expected) < 1e-3);
+}
+
+void tst_synthesis::phase_places_component_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::addColumn<int>("phase");
+    QTest::addColumn<double>("at_zero"); // component value at sample 0, proportion 100
+    QTest::newRow("order 3, 90°: at its maximum") << 3 << 90 << 16383.0;
+    QTest::newRow("order 40, 90°: at its maximum") << 40 << 90 << 16383.0;
+    QTest::newRow("order 7, 270°: at zero") << 7 << 270 << 0.0;
+    QTest::newRow("order 2, 0°: middle") << 2 << 0 << 8191.5;
+}
+
+void tst_synthesis::phase_places_component()
+{
+    QFETCH(int, order);
+    QFETCH(int, phase);
+    QFETCH(double, at_zero);
+    std::vector<double> values = samples();
+    gen_harmonic(values.data(), order, 100.0, phase);
+    QVERIFY2(std::abs(values[0] - at_zero) < 1e-3, qPrintable(QString::number(values[0])));
+}
+
+void tst_synthesis::convert_row_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QString>("proportion");
+    QTest::addColumn<QString>("phase");
+    QTest::addColumn<int>("order_value");
+    QTest::addColumn<double>("proportion_value");
+    QTest::addColumn<int>("phase_value");
+    QTest::newRow("plain") << "15" << "50" << "30" << 15 << 50.0 << 30;
+    QTest::newRow("phase 360 is 0") << "2" << "10" << "360" << 2 << 10.0 << 0;
+    QTest::newRow("phase 725 reduces") << "2" << "10" << "725" << 2 << 10.0 << 5;
+    QTest::newRow("negative phase keeps its sign") << "2" << "10" << "-370" << 2 << 10.0 << -10;
+    QTest::newRow("empty order") << "" << "10" << "0" << 0 << 10.0 << 0;
+    QTest::newRow("letters everywhere") << "x" << "y" << "z" << 0 << 0.0 << 0;
+    QTest::newRow("trailing zeros kept in cell, value read") << "3" << "050.00" << "0" << 3 << 50.0 << 0;
+    QTest::newRow("nan proportion counts as 0") << "3" << "nan" << "0" << 3 << 0.0 << 0;
+    QTest::newRow("infinite proportion counts as 0") << "3" << "1e999" << "0" << 3 << 0.0 << 0;
+}
+
+void tst_synthesis::convert_row()
+{
+    QFETCH(QString, order);
+    QFETCH(QString, proportion);
+    QFETCH(QString, phase);
+    const harmonic_value row = tonara::convert_row(order, proportion, phase);
+    QTEST(row.order, "order_value");
+    QTEST(row.proportion, "proportion_value");
+    QTEST(row.phase, "phase_value");
+}
+
+void tst_synthesis::normalize_cases()
+{
+    // A count of 0 leaves the array alone.
+    double untouched[3] = {5, 6, 7};
+    QCOMPARE(normalize_data(untouched, 0), 0);
+    QCOMPARE(untouched[2], 7.0);
+
+    // Samples that already span 0..16383 stay where they are.
+    double span[3] = {0, 8000, 16383};
+    normalize_data(span, 3);
+    QCOMPARE(span[0], 0.0);
+    QVERIFY(std::abs(span[1] - 8000) < 1e-9);
+    QCOMPARE(span[2], 16383.0);
+
+    // Equal samples have no range: a flat line at 0, never NaN.
+    double flat[4] = {20000, 20000, 20000, 20000};
+    normalize_data(flat, 4);
+    for (double v : flat)
+        QCOMPARE(v, 0.0);
+
+    // A NaN sample moves neither bound.
+    double with_nan[3] = {-1, std::numeric_limits<double>::quiet_NaN(), 1};
+    normalize_data(with_nan, 3);
+    QCOMPARE(with_nan[0], 0.0);
+    QCOMPARE(with_nan[2], 16383.0);
+
+    // Samples all above 32768: the lower bound stays at 32768.
+    double high[2] = {40000, 50000};
+    normalize_data(high, 2);
+    QVERIFY(high[0] > 0);
+    QCOMPARE(high[1], 16383.0);
+}
+
+void tst_synthesis::many_full_harmonics_stay_above_lower_bound()
+{
+    std::vector<harmonic_value> rows;
+    for (int order = 2; order <= 16; ++order)
+        rows.push_back({order, 100.0, 0});
+    wave_synthesizer synthesizer;
+    std::vector<double> wave = samples();
+    synthesizer.synthesize(rows, wave.data());
+    const auto [lo, hi] = std::minmax_element(wave.begin(), wave.end());
+    QVERIFY2(*lo > 30 && *lo < 40, qPrintable(QString::number(*lo)));
+    QVERIFY(std::abs(*hi - 16383) < 1e-6);
+}
+
+void tst_synthesis::truncate_to_int_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("positive fraction") << 3.9 << 3;
+    QTest::newRow("negative fraction") << -3.9 << -3;
+    QTest::newRow("largest int") << 2147483647.9 << 2147483647;
+    QTest::newRow("smallest int") << -2147483648.9 << -2147483647 - 1;
+    QTest::newRow("just above int") << 2147483648.0 << 0;
+    QTest::newRow("just below int") << -2147483649.0 << 0;
+    QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << 0;
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << 0;
+}
+
+void tst_synthesis::truncate_to_int()
+{
+    QFETCH(double, value);
+    QTEST(tonara::truncate_to_int(value), "expected");
+}
+
+void tst_synthesis::synthesizer_matches_reference_over_edits()
+{
+    // Random tables edited like a user would (append, delete, change a proportion
+    // or a phase in place): the kept components must give the same bits.
+    QRandomGenerator random(903);
+    wave_synthesizer synthesizer;
+    std::vector<double> wave = samples();
+    std::vector<harmonic_value> rows;
+    for (int step = 0; step < 40; ++step) {
+        const int action = random.bounded(4);
+        if (action == 0 || rows.empty())
+            rows.push_back({random.bounded(2, 100), random.bounded(1, 1001) / 10.0,
+                            random.bounded(0, 720) % 360});
+        else if (action == 1)
+            rows.erase(rows.begin() + random.bounded(int(rows.size())));
+        else if (action == 2)
+            rows[random.bounded(int(rows.size()))].proportion = random.bounded(1, 1001) / 10.0;
+        else
+            rows[random.bounded(int(rows.size()))].phase = random.bounded(0, 360);
+        synthesizer.synthesize(rows, wave.data());
+        QVERIFY2(bit_identical(reference_sum(rows), wave.data()),
+                 qPrintable(QStringLiteral("step %1, %2 rows").arg(step).arg(rows.size())));
+    }
+}
+
+QTEST_APPLESS_MAIN(tst_synthesis)
+#include "tst_synthesis.moc"

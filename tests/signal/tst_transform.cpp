@@ -1,0 +1,149 @@
+// The transform against a direct DFT, and the spectrum magnitudes of real samples.
+#include "signal/transform.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <cmath>
+#include <vector>
+
+using namespace tonara;
+
+namespace {
+
+std::vector<complex_value> direct_dft(const std::vector<complex_value> &in)
+{
+    const int n = int(in.size());
+    std::vector<complex_value> out(n);
+    for (int b = 0; b < n; ++b) {
+        complex_value sum;
+        for (int j = 0; j < n; ++j)
+            sum += in[j] * std::polar(1.0, -2 * M_PI * double(b) * j / n);
+        out[b] = sum;
+    }
+    return out;
+}
+
+std::vector<double> random_samples(int count, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    std::vector<double> samples(count);
+    for (double &s : samples)
+        s = random.bounded(16383.0);
+    return samples;
+}
+
+} // namespace
+
+class tst_transform : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fft_matches_direct_dft_data();
+    void fft_matches_direct_dft();
+    void transform_size_data();
+    void transform_size();
+    void magnitudes_match_direct_dft_data();
+    void magnitudes_match_direct_dft();
+    void pure_harmonic_has_one_bin();
+    void nothing_for_no_samples();
+};
+
+void tst_transform::fft_matches_direct_dft_data()
+{
+    QTest::addColumn<int>("k");
+    for (int k = 0; k <= 10; ++k)
+        QTest::addRow("2^%d", k) << k;
+}
+
+void tst_transform::fft_matches_direct_dft()
+{
+    QFETCH(int, k);
+    const int n = 1 << k;
+    QRandomGenerator random(k + 1);
+    std::vector<complex_value> in(n);
+    for (complex_value &v : in)
+        v = {random.bounded(2.0) - 1, random.bounded(2.0) - 1};
+    std::vector<complex_value> out(n);
+    fft(in.data(), out.data(), k);
+    const std::vector<complex_value> expected = direct_dft(in);
+    for (int b = 0; b < n; ++b)
+        QVERIFY2(std::abs(out[b] - expected[b]) < 1e-9 * n, qPrintable(QString::number(b)));
+}
+
+void tst_transform::transform_size_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("size");
+    QTest::newRow("1") << 1 << 2;
+    QTest::newRow("2") << 2 << 2;
+    QTest::newRow("3") << 3 << 4;
+    QTest::newRow("64") << 64 << 64;
+    QTest::newRow("65") << 65 << 128;
+    QTest::newRow("1000") << 1000 << 1024;
+    QTest::newRow("32768") << 32768 << 32768;
+}
+
+void tst_transform::transform_size()
+{
+    QFETCH(int, count);
+    QTEST(tonara::transform_size(count), "size");
+}
+
+void tst_transform::magnitudes_match_direct_dft_data()
+{
+    QTest::addColumn<int>("count");
+    for (int count : {1, 2, 3, 5, 8, 63, 64, 65, 100, 127, 1000})
+        QTest::addRow("%d samples", count) << count;
+}
+
+void tst_transform::magnitudes_match_direct_dft()
+{
+    // The samples repeat from the start to fill the transform; bins the
+    // transform does not have count as 0.
+    QFETCH(int, count);
+    const std::vector<double> samples = random_samples(count, quint32(count));
+    const int m = tonara::transform_size(count);
+    std::vector<complex_value> filled(m);
+    for (int j = 0; j < m; ++j)
+        filled[j] = samples[j % count];
+    const std::vector<complex_value> expected = direct_dft(filled);
+
+    spectrum_analyzer analyzer;
+    double magnitudes[spectrum_bins];
+    const int nb = analyzer.magnitudes(samples.data(), count, magnitudes);
+    QCOMPARE(nb, qMin(m, spectrum_bins));
+    for (int b = 0; b < nb; ++b) {
+        const double want = b + 1 < m ? std::abs(expected[b + 1]) : 0.0;
+        QVERIFY2(std::abs(magnitudes[b] - want) < 1e-7 * m * 16383,
+                 qPrintable(QStringLiteral("bin %1: %2 vs %3").arg(b + 1).arg(magnitudes[b]).arg(want)));
+    }
+}
+
+void tst_transform::pure_harmonic_has_one_bin()
+{
+    // A sine of order 7 and amplitude 1000 has |X[7]| = 1000 × N / 2 and nothing else.
+    const int n = 32768;
+    std::vector<double> samples(n);
+    for (int j = 0; j < n; ++j)
+        samples[j] = 1000 * std::sin(2 * M_PI * 7 * j / n);
+    spectrum_analyzer analyzer;
+    double magnitudes[spectrum_bins];
+    QCOMPARE(analyzer.magnitudes(samples.data(), n, magnitudes), spectrum_bins);
+    for (int b = 0; b < spectrum_bins; ++b) {
+        const double want = b + 1 == 7 ? 1000.0 * n / 2 : 0.0;
+        QVERIFY2(std::abs(magnitudes[b] - want) < 1e-3, qPrintable(QString::number(b + 1)));
+    }
+}
+
+void tst_transform::nothing_for_no_samples()
+{
+    spectrum_analyzer analyzer;
+    double magnitudes[spectrum_bins] = {};
+    QCOMPARE(analyzer.magnitudes(nullptr, 0, magnitudes), 0);
+    QCOMPARE(analyzer.magnitudes(nullptr, -5, magnitudes), 0);
+}
+
+QTEST_APPLESS_MAIN(tst_transform)
+#include "tst_transform.moc"
