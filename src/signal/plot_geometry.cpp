@@ -46,28 +46,40 @@ int shown_slots(const double *magnitudes, int count)
     return 10 * (last / 10) + 10;
 }
 
-plot_drawing plot_builder::describe(const double *samples, int count)
+const plot_drawing &plot_builder::describe(const double *samples, int count)
 {
-    plot_drawing d;
-    magnitude_count_ = 0;
+    magnitude_count_ = spectrum_.magnitudes(samples, count, magnitudes_.data());
+    describe_plots(samples, count, magnitudes_.data(), magnitude_count_, drawing_);
+    return drawing_;
+}
+
+void describe_plots(const double *samples, int count, double *magnitudes, int nb,
+                    plot_drawing &d)
+{
+    d.curve.clear();
+    d.bars.clear();
+    d.ticks.clear();
+    d.labels.clear();
+    d.shown = 10;
     if (count >= 1) {
-        fill_pixel_table(samples, count, pixels_);
+        std::array<int, curve_columns> pixels;
+        fill_pixel_table(samples, count, pixels);
         d.curve.reserve(curve_columns - 1);
         for (int i = 1; i < curve_columns; ++i)
-            d.curve.push_back({xca(i - 1, curve_columns), yca(pixels_[i - 1]),
-                               xca(i, curve_columns), yca(pixels_[i])});
-
-        magnitude_count_ = spectrum_.magnitudes(samples, count, magnitudes_.data());
-        normalize_data(magnitudes_.data(), magnitude_count_);
-        d.shown = shown_slots(magnitudes_.data(), magnitude_count_);
+            d.curve.push_back({xca(i - 1, curve_columns), yca(pixels[i - 1]),
+                               xca(i, curve_columns), yca(pixels[i])});
+        normalize_data(magnitudes, nb);
+        d.shown = shown_slots(magnitudes, nb);
+    } else {
+        nb = 0;
     }
     d.t = 498 / (-2 * d.shown);
     d.bar_width = bar_pen_width(d.shown);
 
     const int baseline = ycb(0);
-    const int bars = qMin(d.shown, magnitude_count_);
+    const int bars = qMin(d.shown, nb);
     for (int h = 1; h <= bars; ++h) {
-        int v = truncate_to_int(magnitudes_[h - 1]);
+        int v = truncate_to_int(magnitudes[h - 1]);
         if (ycb(v) > baseline)
             v = 0; // below the baseline: a bar of zero length
         else if (ycb(v) == baseline)
@@ -91,7 +103,6 @@ plot_drawing plot_builder::describe(const double *samples, int count)
     d.labels.push_back({20.0, 413.0, QStringLiteral("0")});
     d.labels.push_back({shown_x, 413.0, shown_text});
     d.labels.push_back({double(xcb(d.t + 236 - 2 * l2, spectrum_width)), 413.0, half_text});
-    return d;
 }
 
 } // namespace tonara

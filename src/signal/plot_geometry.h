@@ -53,10 +53,17 @@ struct plot_drawing {
     std::vector<plot_label> labels;  // dark gray
 };
 
+// Fills out with the drawing of count samples whose raw spectrum magnitudes
+// (bins 1..nb) are already known; the magnitudes are normalised in place.
+// The vectors of out keep their capacity, so a reused drawing allocates nothing.
+void describe_plots(const double *samples, int count, double *magnitudes, int nb,
+                    plot_drawing &out);
+
 // Builds plot descriptions, keeping its working buffers between calls.
 class plot_builder {
 public:
-    plot_drawing describe(const double *samples, int count);
+    // The drawing of the samples; valid until the next call.
+    const plot_drawing &describe(const double *samples, int count);
 
     // The normalised magnitudes of the last description and how many there are.
     const std::array<double, spectrum_bins> &magnitudes() const { return magnitudes_; }
@@ -64,7 +71,7 @@ public:
 
 private:
     spectrum_analyzer spectrum_;
-    std::array<int, curve_columns> pixels_{};
+    plot_drawing drawing_;
     std::array<double, spectrum_bins> magnitudes_{};
     int magnitude_count_ = 0;
 };

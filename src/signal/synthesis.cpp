@@ -1,8 +1,10 @@
 #include "signal/synthesis.h"
 
+#include "signal/vector_state.h"
+
 #include <cmath>
 #include <climits>
-#include <set>
+#include <algorithm>
 
 namespace tonara {
 
@@ -35,6 +37,7 @@ harmonic_value convert_row(const QString &order, const QString &proportion,
 
 int gen_harmonic(double *values, int order, double proportion, int phase)
 {
+    clear_vector_upper_state();
     const double a = amplitude_of(proportion);
     const double phi = phase_radians(phase);
     for (int i = 0; i < sample_count; ++i)
@@ -90,9 +93,10 @@ const std::vector<double> &wave_synthesizer::unit_component(const key &k)
 
 void wave_synthesizer::synthesize(const std::vector<harmonic_value> &rows, double *wave)
 {
-    std::set<key> used;
+    clear_vector_upper_state();
+    used_.clear();
     const key fundamental{1, 0};
-    used.insert(fundamental);
+    used_.push_back(fundamental);
     const std::vector<double> &base = unit_component(fundamental);
     const double base_amplitude = amplitude_of(100.0);
     for (int i = 0; i < sample_count; ++i)
@@ -100,7 +104,7 @@ void wave_synthesizer::synthesize(const std::vector<harmonic_value> &rows, doubl
 
     for (const harmonic_value &row : rows) {
         const key k{row.order, row.phase};
-        used.insert(k);
+        used_.push_back(k);
         const std::vector<double> &unit = unit_component(k);
         const double a = amplitude_of(row.proportion);
         for (int i = 0; i < sample_count; ++i)
@@ -110,7 +114,9 @@ void wave_synthesizer::synthesize(const std::vector<harmonic_value> &rows, doubl
 
     // Keep only what the table still uses, so memory follows the table.
     for (auto it = components_.begin(); it != components_.end();)
-        it = used.count(it->first) ? std::next(it) : components_.erase(it);
+        it = std::find(used_.begin(), used_.end(), it->first) != used_.end()
+                 ? std::next(it)
+                 : components_.erase(it);
 }
 
 } // namespace tonara

@@ -51,6 +51,7 @@ private:
     const std::vector<double> &unit_component(const key &k);
 
     std::map<key, std::vector<double>> components_;
+    std::vector<key> used_; // keys of the last synthesis, reused to avoid allocating
 };
 
 } // namespace tonara

@@ -1,5 +1,7 @@
 #include "signal/transform.h"
 
+#include "signal/vector_state.h"
+
 #include <QtGlobal>
 
 #include <cmath>
@@ -113,6 +115,7 @@ int spectrum_analyzer::magnitudes(const double *samples, int count, double *magn
 {
     if (count < 1)
         return 0;
+    clear_vector_upper_state();
     const int m = transform_size(qMin(count, 1 << max_transform_bits));
     const int nb = qMin(m, spectrum_bins);
     const plan &p = plan_for(m);
