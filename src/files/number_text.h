@@ -1,0 +1,33 @@
+// Number conversions that follow the "C" rules whatever the process locale:
+// the toolkit sets the locale from the environment at start-up, so atof,
+// strtod and printf would read and write "1,5" on a German desktop.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tonara {
+
+// The decimal number at the start of text, as atof reads it in the "C"
+// locale: leading white space, sign, digits, fraction and exponent, up to the
+// first byte that cannot continue it. No number gives 0; "inf", "nan" and
+// hexadecimal are not numbers; overflow gives an infinity of its sign.
+double read_leading_number(std::string_view text);
+
+// The whole text (white space around it ignored) as a finite decimal number;
+// 0 when it is not one, or when it is too large for a double.
+double read_whole_number(std::string_view text);
+
+// The whole text (white space around it ignored) as a decimal int; 0 when it
+// is not one or lies beyond the int range.
+int read_whole_int(std::string_view text);
+
+// Six significant digits, trailing zeros dropped, as %g writes them, but
+// always in plain decimal: 1500000 rather than 1.5e+06, 0.00001 rather than
+// 1e-05, so every reader of a .wvt file gets the value back.
+std::string format_plain_g(double value);
+
+// Fixed point with five decimals, as %.5f writes it.
+std::string format_fixed5(double value);
+
+} // namespace tonara

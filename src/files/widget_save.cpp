@@ -1,0 +1,86 @@
+// Widget's Save command and the .wvt writer. The file is written through
+// QSaveFile: an existing file is replaced only once the whole new text is on
+// disk, and every failure is reported instead of counting as saved.
+#include "app/widget.h"
+
+#include "app/language.h"
+#include "files/wvt_format.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSaveFile>
+
+namespace {
+
+// Base names longer than eight characters are refused: the device's file
+// system cannot show them.
+bool name_is_short_enough(const QString &path)
+{
+    const int distance = path.indexOf(QLatin1String(".wvt")) - path.lastIndexOf(QLatin1Char('/'));
+    return distance <= 9;
+}
+
+} // namespace
+
+void Widget::on_save_file_clicked()
+{
+    const QString caption = tonara::pick({"Save", "保存"});
+    save_name = QFileDialog::getSaveFileName(this, caption, save_name, tr("File (*.wvt)"));
+    if (name_is_short_enough(save_name))
+        write_wave_file(save_name);
+    else
+        QMessageBox::warning(this, tr("warning"),
+                             tr("\nfile name length should less than 8 character:\n"));
+}
+
+bool Widget::write_wave_file(const QString &path)
+{
+    const auto refuse = [&](const QString &reason) {
+        QMessageBox::warning(this, tr("save file"), tr("can't save file %1:\n %2").arg(path, reason));
+        return false;
+    };
+    if (path.isEmpty())
+        return refuse(tr("No file name specified"));
+    QSaveFile target(path);
+    if (!target.open(QIODevice::WriteOnly))
+        return refuse(target.errorString());
+
+    tonara::wave_settings settings;
+    settings.frequency = frequency;
+    settings.amplitude = amplitude;
+    settings.offset = dc_offset;
+    settings.date =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString();
+
+    std::string text;
+    if (csv_loaded) {
+        QFile source(open_path);
+        if (!source.open(QIODevice::ReadOnly)) {
+            // Without its samples there is nothing worth writing: keep the
+            // old file rather than replace it with an empty waveform.
+            target.cancelWriting();
+            QMessageBox::warning(this, tr("file is not exist"),
+                                 tr("can't open file %1:\n %2").arg(open_path, source.errorString()));
+            return false;
+        }
+        const QByteArray bytes = source.readAll();
+        const tonara::csv_samples csv =
+            tonara::read_csv_text(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        file_length = csv.count;
+        text = tonara::compose_csv_sourced_wvt(settings, datarange_min, datarange_max, csv);
+    } else {
+        text = tonara::compose_synthesized_wvt(settings, wave_data.data(), synth_length);
+    }
+
+    const qint64 size = qint64(text.size());
+    if (target.write(text.data(), size) != size || !target.commit())
+        return refuse(target.errorString());
+
+    save_name = QFileInfo(path).canonicalFilePath();
+    setWindowTitle(save_name);
+    saved = true;
+    return true;
+}

@@ -1,0 +1,297 @@
+#include "files/wvt_format.h"
+
+#include "files/number_text.h"
+#include "signal/synthesis.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tonara {
+namespace {
+
+const char comment_lines[] = "; This file is for generate harmonic waveform .\r\r\n"
+                             "; Created by Dravik .\r\r\n"
+                             "; The version is 1.10 .\r\r\n";
+const char line_end[] = ";\r\r\n";
+
+void append_settings(std::string &text, const wave_settings &settings)
+{
+    text += comment_lines;
+    text += "[frequency] = " + format_plain_g(settings.frequency) + line_end;
+    text += "[amplitude] = " + format_plain_g(settings.amplitude) + line_end;
+    text += "[offset] = " + format_plain_g(settings.offset) + line_end;
+    text += "[date] = " + settings.date + line_end;
+}
+
+void append_int(std::string &text, int value)
+{
+    char digits[16];
+    int at = sizeof digits;
+    const bool negative = value < 0;
+    unsigned magnitude = negative ? 0u - unsigned(value) : unsigned(value);
+    do {
+        digits[--at] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative)
+        digits[--at] = '-';
+    text.append(digits + at, sizeof digits - std::size_t(at));
+}
+
+} // namespace
+
+std::string compose_synthesized_wvt(const wave_settings &settings, const double *samples,
+                                    int count)
+{
+    std::string text;
+    text.reserve(400 + std::size_t(std::max(count, 0)) * 6);
+    append_settings(text, settings);
+    text += "[datarange] = 0,16383";
+    text += line_end;
+    text += "[length] = ";
+    append_int(text, count);
+    text += line_end;
+    text += "[data] =\r\r\n";
+    for (int i = 0; i < count; ++i) {
+        append_int(text, truncate_to_int(samples[i]));
+        text += ',';
+    }
+    return text;
+}
+
+std::string compose_csv_sourced_wvt(const wave_settings &settings, double range_min,
+                                    double range_max, const csv_samples &csv)
+{
+    // A CSV file without a second line still gives its one (zero) sample.
+    const int written = std::max(csv.present, 1);
+    std::string text;
+    text.reserve(400 + std::size_t(written) * 12);
+    append_settings(text, settings);
+    text += "[datarange] = " + format_plain_g(range_min) + "," + format_plain_g(range_max);
+    text += line_end;
+    text += "[length] = ";
+    append_int(text, written);
+    text += line_end;
+    text += "[data] =\r\r\n";
+    for (int i = 0; i < written; ++i) {
+        text += format_fixed5(csv.samples[std::size_t(i)]);
+        text += ',';
+    }
+    return text;
+}
+
+namespace {
+
+// Bytes of a file as a text-mode reader sees them: CR LF arrives as one LF.
+// Reading past the end yields the last byte again, which is how the device's
+// files have always been read; past_end() tells that it happened.
+class byte_reader
+{
+public:
+    explicit byte_reader(std::string_view bytes) : bytes_(bytes) {}
+
+    char next()
+    {
+        if (at_ >= bytes_.size()) {
+            past_end_ = true;
+            return last_;
+        }
+        char c = bytes_[at_++];
+        if (c == '\r' && at_ < bytes_.size() && bytes_[at_] == '\n') {
+            c = '\n';
+            ++at_;
+        }
+        last_ = c;
+        return c;
+    }
+
+    bool past_end() const { return past_end_; }
+
+private:
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+    char last_ = '\n';
+    bool past_end_ = false;
+};
+
+enum class header_key { frequency, amplitude, offset, length, data, other };
+
+constexpr int header_limit = 400; // bytes of skipped lines allowed in a header
+constexpr int value_limit = 19;   // bytes of one data value with its comma
+constexpr int equals_search = 20; // bytes searched for the "=" after [data]
+
+class wvt_parser
+{
+public:
+    wvt_parser(std::string_view bytes, int previous_length)
+        : in_(bytes), length_(previous_length)
+    {
+    }
+
+    wvt_contents parse()
+    {
+        char first = 0;
+        if (!read_header(first) || in_.past_end())
+            return std::move(contents_);
+        read_data(first);
+        return std::move(contents_);
+    }
+
+private:
+    // Reads header lines until the first byte of the data section. False
+    // when the file is rejected or ends inside the header.
+    bool read_header(char &first)
+    {
+        for (;;) {
+            const char c = in_.next();
+            if (in_.past_end())
+                return false;
+            if (c == ';') {
+                if (!skip_line())
+                    return false;
+                continue;
+            }
+            if (c != '[') {
+                first = c;
+                return true;
+            }
+            switch (read_key()) {
+            case header_key::frequency:
+                contents_.frequency = read_whole_number(kept_value("0123456789."));
+                break;
+            case header_key::amplitude:
+                contents_.amplitude = read_whole_number(kept_value("0123456789."));
+                break;
+            case header_key::offset:
+                contents_.offset = read_whole_number(kept_value("0123456789.-"));
+                break;
+            case header_key::length: {
+                const int length = read_whole_int("0" + kept_value("0123456789"));
+                if (length < 1)
+                    return false;
+                length_ = std::min(length, sample_count);
+                contents_.length = length_;
+                break;
+            }
+            case header_key::data:
+                return find_data_start(first);
+            case header_key::other:
+                if (!skip_line())
+                    return false;
+                break;
+            }
+            if (in_.past_end())
+                return false;
+        }
+    }
+
+    header_key read_key()
+    {
+        std::string key = "[";
+        char c = 0;
+        do {
+            c = in_.next();
+            ++header_bytes_;
+            if (key.size() < 16)
+                key += char(std::toupper(static_cast<unsigned char>(c)));
+        } while (c != ']' && !in_.past_end());
+        if (key == "[FREQUENCY]")
+            return header_key::frequency;
+        if (key == "[AMPLITUDE]")
+            return header_key::amplitude;
+        if (key == "[OFFSET]")
+            return header_key::offset;
+        if (key == "[LENGTH]")
+            return header_key::length;
+        if (key == "[DATA]")
+            return header_key::data;
+        return header_key::other;
+    }
+
+    // The rest of a value line, keeping only the bytes of one set.
+    std::string kept_value(std::string_view kept)
+    {
+        std::string value;
+        char c = 0;
+        do {
+            c = in_.next();
+            ++header_bytes_;
+            if (kept.find(c) != std::string_view::npos)
+                value += c;
+        } while (c != '\n' && !in_.past_end());
+        return value;
+    }
+
+    bool skip_line()
+    {
+        char c = 0;
+        do {
+            c = in_.next();
+            if (++header_bytes_ > header_limit || in_.past_end())
+                return false;
+        } while (c != '\n');
+        return true;
+    }
+
+    bool find_data_start(char &first)
+    {
+        for (int i = 0; i < equals_search; ++i) {
+            if (in_.next() == '=' && !in_.past_end()) {
+                first = in_.next();
+                return !in_.past_end();
+            }
+            if (in_.past_end())
+                return false;
+        }
+        return false;
+    }
+
+    void read_data(char first)
+    {
+        if (length_ < 1)
+            return;
+        std::vector<double> samples(std::size_t(length_), 0.0);
+        for (int i = 0; i < length_; ++i) {
+            // The first value starts with the byte that ended the header.
+            const bool first_value = i == 0;
+            if (first_value && first == ',')
+                continue;
+            char text[value_limit + 1];
+            std::size_t size = 0;
+            if (first_value)
+                text[size++] = first;
+            if (!read_value(text, size))
+                return;
+            samples[std::size_t(i)] = read_whole_number(std::string_view(text, size));
+        }
+        contents_.samples = std::move(samples);
+        contents_.accepted = true;
+    }
+
+    // Appends the bytes before the next comma to text; false when no comma
+    // comes within the limit.
+    bool read_value(char *text, std::size_t &size)
+    {
+        for (int read = 0; read < value_limit; ++read) {
+            const char c = in_.next();
+            if (c == ',')
+                return true;
+            text[size++] = c;
+        }
+        return false;
+    }
+
+    byte_reader in_;
+    int length_;
+    int header_bytes_ = 0;
+    wvt_contents contents_;
+};
+
+} // namespace
+
+wvt_contents read_wvt_text(std::string_view bytes, int previous_length)
+{
+    return wvt_parser(bytes, std::min(previous_length, sample_count)).parse();
+}
+
+} // namespace tonara

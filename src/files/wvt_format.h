@@ -1,0 +1,48 @@
+// The ".wvt" waveform text the function generator loads: three comment lines,
+// the header lines, then every sample followed by a comma. Header lines end
+// in CR CR LF, the bytes the device has always received.
+#pragma once
+
+#include "files/csv_format.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tonara {
+
+struct wave_settings
+{
+    double frequency = 1000.0; // Hz
+    double amplitude = 5.0;    // V
+    double offset = 0.0;       // V
+    std::string date;          // "yyyy-MM-dd hh:mm:ss", local time of saving
+};
+
+// The file of a synthesised waveform: each sample truncated to an integer.
+std::string compose_synthesized_wvt(const wave_settings &settings, const double *samples,
+                                    int count);
+
+// The file of a waveform read from a CSV file: the samples the CSV file holds
+// in five-decimal form and the range kept when it was opened. [length] names
+// the samples actually written, so the file always reads back whole.
+std::string compose_csv_sourced_wvt(const wave_settings &settings, double range_min,
+                                    double range_max, const csv_samples &csv);
+
+// What a .wvt file says. Header values are those read up to the end or up to
+// the point where the file was rejected; later lines of the same key win.
+struct wvt_contents
+{
+    bool accepted = false;
+    std::optional<double> frequency; // Hz, as written (not yet limited)
+    std::optional<double> amplitude; // V
+    std::optional<double> offset;    // V
+    std::optional<int> length;       // the [length] line, limited to 32768
+    std::vector<double> samples;     // when accepted: length values
+};
+
+// previous_length is the count used when the file has no [length] line.
+wvt_contents read_wvt_text(std::string_view bytes, int previous_length);
+
+} // namespace tonara
