@@ -1,9 +1,10 @@
-// Widget's Save command and the .wvt writer. The file is written through
-// QSaveFile: an existing file is replaced only once the whole new text is on
-// disk, and every failure is reported instead of counting as saved.
+// Widget's Save command and the .wvt writer. An existing file is replaced
+// only once the whole new text is on disk, and every failure is reported
+// instead of counting as saved.
 #include "app/widget.h"
 
 #include "app/language.h"
+#include "files/atomic_save.h"
 #include "files/wvt_format.h"
 
 #include <QDateTime>
@@ -11,7 +12,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSaveFile>
 
 namespace {
 
@@ -38,16 +38,6 @@ void Widget::on_save_file_clicked()
 
 bool Widget::write_wave_file(const QString &path)
 {
-    const auto refuse = [&](const QString &reason) {
-        QMessageBox::warning(this, tr("save file"), tr("can't save file %1:\n %2").arg(path, reason));
-        return false;
-    };
-    if (path.isEmpty())
-        return refuse(tr("No file name specified"));
-    QSaveFile target(path);
-    if (!target.open(QIODevice::WriteOnly))
-        return refuse(target.errorString());
-
     tonara::wave_settings settings;
     settings.frequency = frequency;
     settings.amplitude = amplitude;
@@ -61,7 +51,6 @@ bool Widget::write_wave_file(const QString &path)
         if (!source.open(QIODevice::ReadOnly)) {
             // Without its samples there is nothing worth writing: keep the
             // old file rather than replace it with an empty waveform.
-            target.cancelWriting();
             QMessageBox::warning(this, tr("file is not exist"),
                                  tr("can't open file %1:\n %2").arg(open_path, source.errorString()));
             return false;
@@ -75,10 +64,11 @@ bool Widget::write_wave_file(const QString &path)
         text = tonara::compose_synthesized_wvt(settings, wave_data.data(), synth_length);
     }
 
-    const qint64 size = qint64(text.size());
-    if (target.write(text.data(), size) != size || !target.commit())
-        return refuse(target.errorString());
-
+    QString reason;
+    if (!tonara::save_atomically(path, text, reason)) {
+        QMessageBox::warning(this, tr("save file"), tr("can't save file %1:\n %2").arg(path, reason));
+        return false;
+    }
     save_name = QFileInfo(path).canonicalFilePath();
     setWindowTitle(save_name);
     saved = true;

@@ -1,0 +1,15 @@
+// Writes a whole file or nothing: the text goes to a temporary file beside
+// the target, which replaces the target only once everything is on disk.
+#pragma once
+
+#include <QString>
+
+#include <string_view>
+
+namespace tonara {
+
+// False with the reason when the file could not be written; the target is
+// then exactly as it was.
+bool save_atomically(const QString &path, std::string_view text, QString &reason);
+
+} // namespace tonara
