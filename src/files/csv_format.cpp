@@ -43,10 +43,24 @@ std::string_view field(std::string_view line, int number)
     return line.substr(0, line.find(','));
 }
 
-// Truncation toward zero to five decimals, exact for every magnitude.
+// From 2^52 on a double has no fraction left, and scaling it by 100000
+// would only round it or overflow to infinity.
+constexpr double no_fraction = 4503599627370496.0;
+
+// Truncation toward zero to five decimals.
 double five_decimals(double value)
 {
+    if (std::fabs(value) >= no_fraction)
+        return value;
     return std::trunc(value * 100000) / 100000;
+}
+
+// The bound moved outward by 0.00001 (step +1 or -1).
+double widened(double bound, double step)
+{
+    if (std::fabs(bound) >= no_fraction)
+        return bound;
+    return (bound * 100000 + step) / 100000;
 }
 
 } // namespace
@@ -55,14 +69,21 @@ void widen_range(const std::vector<double> &samples, double &range_min, double &
 {
     range_max = -16383.0;
     range_min = 16383.0;
+    double largest = range_max;
+    double smallest = range_min;
     for (double w : samples) {
         if (w > range_max)
             range_max = five_decimals(w);
         if (w < range_min)
             range_min = five_decimals(w);
+        largest = std::max(largest, w);
+        smallest = std::min(smallest, w);
     }
-    range_max = (range_max * 100000 + 1) / 100000;
-    range_min = (range_min * 100000 - 1) / 100000;
+    // Where 0.00001 is below the resolution of a double, the rounding of the
+    // five-decimal steps can leave a bound just inside the samples; the
+    // range must still hold every one of them.
+    range_max = std::max(widened(range_max, +1), largest);
+    range_min = std::min(widened(range_min, -1), smallest);
 }
 
 csv_samples read_csv_text(std::string_view bytes)

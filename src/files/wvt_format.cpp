@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace tonara {
 namespace {
@@ -14,12 +15,22 @@ const char comment_lines[] = "; This file is for generate harmonic waveform .\r\
                              "; The version is 1.10 .\r\r\n";
 const char line_end[] = ";\r\r\n";
 
+// Below this magnitude a header value is written as 0. Plain decimal runs
+// to hundreds of digits near zero, and the reader refuses a header that
+// long; nothing a device outputs is that small.
+constexpr double smallest_written = 1e-100;
+
+std::string header_number(double value)
+{
+    return format_plain_g(std::fabs(value) < smallest_written ? 0.0 : value);
+}
+
 void append_settings(std::string &text, const wave_settings &settings)
 {
     text += comment_lines;
-    text += "[frequency] = " + format_plain_g(settings.frequency) + line_end;
-    text += "[amplitude] = " + format_plain_g(settings.amplitude) + line_end;
-    text += "[offset] = " + format_plain_g(settings.offset) + line_end;
+    text += "[frequency] = " + header_number(settings.frequency) + line_end;
+    text += "[amplitude] = " + header_number(settings.amplitude) + line_end;
+    text += "[offset] = " + header_number(settings.offset) + line_end;
     text += "[date] = " + settings.date + line_end;
 }
 
