@@ -21,3 +21,6 @@ export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 run_suite "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DTONARA_SANITIZE=ON
+
+echo "== fuzz smoke"
+bash "$root/scripts/fuzz.sh" 30

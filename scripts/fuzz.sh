@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs each one for a fixed time
+# (seconds, default 30) over a copy of its corpus in fuzz/corpus: the corpus
+# is replayed first, then extended by mutation. Exits non-zero when a target
+# finds a crash, a leak, a sanitizer report or a broken property; the input
+# that did it is kept in build/fuzz/findings/<target>/.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+seconds="${1:-30}"
+build="$root/build/fuzz"
+targets=(wvt_reader csv_reader entry_fields wvt_round_trip)
+
+bash "$root/scripts/setup.sh"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DTONARA_FUZZERS=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
+
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+status=0
+for target in "${targets[@]}"; do
+  dict="$root/fuzz/wvt.dict"
+  [ "$target" = entry_fields ] && dict="$root/fuzz/entry.dict"
+  work="$build/runs/$target"
+  findings="$build/findings/$target"
+  log="$build/runs/$target.log"
+  rm -rf "$work"
+  mkdir -p "$work" "$findings"
+  cp -R "$root/fuzz/corpus/$target/." "$work/"
+  echo "== fuzz $target, $seconds s"
+  if "$build/fuzz/fuzz_$target" "$work" -dict="$dict" -max_total_time="$seconds" \
+      -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$findings/" -print_final_stats=1 \
+      >"$log" 2>&1; then
+    grep -E '^(#[0-9]+\s+DONE|stat::number_of_executed_units)' "$log" || true
+  else
+    tail -n 60 "$log"
+    echo "fuzz $target: finding kept in $findings/ (log: $log)"
+    status=1
+  fi
+done
+exit "$status"
