@@ -1,0 +1,53 @@
+// A waveform file read the way the Open command reads it, without a window:
+// the reader chosen by the path, the header values as the entry fields take
+// them and the samples as read. Also the date stamped into a saved file.
+#pragma once
+
+#include "app/output_entry.h"
+#include "files/csv_format.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tonara {
+
+enum class waveform_kind { none, wvt, csv };
+
+// ".wvt" anywhere in the path, in any letter case, picks the .wvt reader;
+// otherwise ".csv" picks the CSV reader; any other path is not read.
+waveform_kind waveform_kind_of(const QString &path);
+
+struct opened_waveform
+{
+    waveform_kind kind = waveform_kind::none;
+    bool readable = false; // the file could be opened
+    QString reason;        // why it could not
+    bool accepted = false; // the reader took it (a readable CSV file always is)
+
+    // Header values of a .wvt file, limited as the fields show them; a value
+    // whose line is missing leaves its field as it was.
+    std::optional<output_setting> frequency;
+    std::optional<output_setting> amplitude;
+    std::optional<output_setting> offset;
+    std::optional<int> length; // [length] of a .wvt file
+
+    std::vector<double> samples; // when accepted: as read, not rescaled
+    csv_samples csv;             // a CSV file's count, count text and data range
+};
+
+// previous_length is the count kept from the last file read, used by a .wvt
+// file without a [length] line; a window that has read no file has 0.
+opened_waveform open_waveform_file(const QString &path, int previous_length);
+
+// The samples rescaled for drawing, as the window rescales an opened file.
+std::vector<double> samples_to_draw(const opened_waveform &file);
+
+// The [date] of a saved file: local time of saving, 24-hour clock.
+constexpr const char *save_date_format = "yyyy-MM-dd hh:mm:ss";
+std::string save_date(const QDateTime &when);
+
+} // namespace tonara
