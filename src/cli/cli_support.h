@@ -1,0 +1,80 @@
+// What the tonara-cli commands share: exit statuses, printing, the options
+// that several commands take and writing an output file whole or not at all.
+#pragma once
+
+#include "files/waveform_file.h"
+#include "files/wvt_format.h"
+#include "signal/synthesis.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+#include <string_view>
+#include <vector>
+
+namespace tonara::cli {
+
+constexpr int exit_done = 0;
+constexpr int exit_failed = 1;    // a file could not be read, was rejected or could not be written
+constexpr int exit_bad_usage = 2; // the arguments were wrong
+
+// "tonara-cli: message" as one line on stderr; returns status.
+int fail(int status, const QString &message);
+void print(const QString &text);
+
+// A command's parser: its options plus -h/--help. The arguments start with
+// the command word, which the parser skips as it would a program name.
+class command_line
+{
+public:
+    command_line(const QString &command, const QList<QCommandLineOption> &options);
+
+    // False after reporting the problem; help() tells whether help was asked
+    // for, in which case the rest of the line is not looked at.
+    bool parse(const QStringList &arguments, int &status);
+    bool help() const { return parser_.isSet(QStringLiteral("help")); }
+
+    bool is_set(const QString &name) const { return parser_.isSet(name); }
+    QString value(const QString &name) const { return parser_.value(name); }
+    QStringList values(const QString &name) const { return parser_.values(name); }
+    QStringList positional() const { return parser_.positionalArguments(); }
+
+    // The one value of an option that may be given once; reports a repeat.
+    bool single(const QString &name, QString &value, int &status) const;
+    const QString &command() const { return command_; }
+
+private:
+    QString command_;
+    QCommandLineParser parser_;
+};
+
+// Options of commands that take harmonics and output settings.
+QCommandLineOption harmonic_option();
+QCommandLineOption output_option();
+QList<QCommandLineOption> settings_options(); // --frequency, --amplitude, --offset, --date
+
+// The --harmonic values, checked as the add dialog checks a row: the order
+// one of those offered (2..99) and not yet taken, then the phase and the
+// proportion with the dialog's own messages. Rows come in the order given.
+bool read_harmonics(const command_line &line, std::vector<harmonic_value> &rows, int &status);
+
+// The output settings and date of a saved file; options not given keep the
+// values of a freshly started window and the date is the current local time.
+bool read_settings(const command_line &line, wave_settings &settings, int &status);
+
+// The -o path, which is required.
+bool read_output(const command_line &line, QString &path, int &status);
+
+// Exactly the positional arguments a command takes.
+bool expect_positional(const command_line &line, int wanted, const QString &what, int &status);
+
+// Writes the whole text or leaves the target as it was.
+bool write_output(const QString &path, std::string_view bytes, int &status);
+
+// Reads a file with the window's readers; reports unreadable, unknown and
+// rejected files.
+bool open_file(const QString &path, opened_waveform &file, int &status);
+
+} // namespace tonara::cli

@@ -1,0 +1,66 @@
+// convert: the .wvt file the window writes after opening a CSV file.
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+
+namespace tonara::cli {
+
+namespace {
+
+const char help_text[] =
+    "Usage: tonara-cli convert IN.csv [--frequency TEXT] [--amplitude TEXT] [--offset TEXT]\n"
+    "                          [--date DATE] -o OUT.wvt\n"
+    "\n"
+    "Writes the .wvt file the window saves after opening a CSV file: the CSV's own\n"
+    "samples in five-decimal form and their data range. The CSV file is line 1 a\n"
+    "heading, line 2 the first sample in field 1 and the sample count in field 6,\n"
+    "each further line the next sample in field 1.\n"
+    "\n"
+    "  IN.csv             the CSV file; its name must contain \".csv\" and not \".wvt\"\n"
+    "                     (in any letter case), as the window chooses its reader\n"
+    "  --frequency TEXT   output frequency, read as the window's field reads it:\n"
+    "                     \"1.5k\", \"2 MHz\", \"440\" (default 1 KHz; 0.001 Hz..2 MHz)\n"
+    "  --amplitude TEXT   output amplitude: \"500 mV\", \"2.5\" (default 5 V; 1 mV..10 V)\n"
+    "  --offset TEXT      DC offset: \"-250 mV\", \"1.2 V\" (default 0 V; -5 V..5 V)\n"
+    "  --date DATE        the [date] line, \"yyyy-MM-dd hh:mm:ss\" (default: now, local time)\n"
+    "  -o, --output FILE  the .wvt file; an existing file is replaced only once the\n"
+    "                     new one is written whole\n"
+    "  -h, --help         this text\n";
+
+} // namespace
+
+int run_convert(const QStringList &arguments)
+{
+    QList<QCommandLineOption> options = settings_options();
+    options << output_option();
+    command_line line(QStringLiteral("convert"), options);
+    int status = exit_done;
+    if (!line.parse(arguments, status))
+        return status;
+    if (line.help()) {
+        print(QString::fromUtf8(help_text));
+        return exit_done;
+    }
+
+    wave_settings settings;
+    QString output;
+    if (!expect_positional(line, 1, QStringLiteral("the CSV file to convert"), status)
+        || !read_settings(line, settings, status) || !read_output(line, output, status))
+        return status;
+
+    const QString input = line.positional().first();
+    if (waveform_kind_of(input) == waveform_kind::wvt)
+        return fail(exit_bad_usage,
+                    QStringLiteral("convert: %1 is read as a .wvt file; convert takes a CSV file")
+                        .arg(input));
+    opened_waveform file;
+    if (!open_file(input, file, status))
+        return status;
+
+    const std::string text =
+        compose_csv_sourced_wvt(settings, file.csv.range_min, file.csv.range_max, file.csv);
+    if (!write_output(output, text, status))
+        return status;
+    return exit_done;
+}
+
+} // namespace tonara::cli

@@ -1,0 +1,200 @@
+// info: what the window shows of a waveform file, and the figures it does
+// not show: extremes, RMS, crest factor, harmonic levels and distortion.
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+
+#include "files/number_text.h"
+#include "signal/waveform_figures.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace tonara::cli {
+
+namespace {
+
+const char help_text[] =
+    "Usage: tonara-cli info FILE [--json] [--harmonics N]\n"
+    "\n"
+    "Reads FILE with the window's readers: as .wvt when its name contains \".wvt\",\n"
+    "else as CSV when it contains \".csv\" (in any letter case). Prints:\n"
+    "  - the frequency, amplitude and offset fields as a freshly started window\n"
+    "    shows them after opening the file (a CSV file leaves them at 1 KHz, 5 V\n"
+    "    and 0 V), and the sample count drawn;\n"
+    "  - for a CSV file, the data range a save writes;\n"
+    "  - the minimum, maximum and mean of the samples as read, their RMS about the\n"
+    "    mean and the crest factor (largest distance from the mean / RMS);\n"
+    "  - the level of harmonics 1..N in dB relative to the fundamental, the samples\n"
+    "    taken as one period, and the total harmonic distortion of harmonics 2..N.\n"
+    "\n"
+    "  --json          the same as one JSON object\n"
+    "  --harmonics N   the highest harmonic, 1..100 (default 10); a file of n samples\n"
+    "                  holds harmonics up to n/2 only\n"
+    "  -h, --help      this text\n"
+    "\n"
+    "A file the window would refuse gives the reason on stderr and exit status 1.\n";
+
+constexpr int default_harmonics = 10;
+
+// Start-up values of the three fields; a file that does not name a value
+// leaves its field at them.
+const output_setting start_frequency = {1000.0, QStringLiteral("1 KHz")};
+const output_setting start_amplitude = {5.0, QStringLiteral("5 V")};
+const output_setting start_offset = {0.0, QStringLiteral("0 V")};
+
+struct report
+{
+    QString path;
+    QString reader;
+    output_setting frequency, amplitude, offset;
+    int samples = 0;
+    bool has_range = false;
+    double range_min = 0.0, range_max = 0.0;
+    sample_figures figures;
+    harmonic_levels levels;
+};
+
+QString figure(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("n/a");
+    return QString::number(value, 'g', 6);
+}
+
+QString decibels(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("n/a");
+    return QString::number(value, 'f', 2) + QStringLiteral(" dB");
+}
+
+QJsonValue json_number(double value)
+{
+    return std::isfinite(value) ? QJsonValue(value) : QJsonValue(QJsonValue::Null);
+}
+
+double thd_db(double ratio) { return 20 * std::log10(ratio); }
+
+QString as_text(const report &r)
+{
+    QString out;
+    auto line = [&out](const QString &key, const QString &value) {
+        out += key + QStringLiteral(": ") + value + QLatin1Char('\n');
+    };
+    line(QStringLiteral("file"), r.path);
+    line(QStringLiteral("reader"), r.reader);
+    line(QStringLiteral("frequency"), r.frequency.text);
+    line(QStringLiteral("amplitude"), r.amplitude.text);
+    line(QStringLiteral("offset"), r.offset.text);
+    line(QStringLiteral("samples"), QString::number(r.samples));
+    if (r.has_range)
+        line(QStringLiteral("data range"),
+             QString::fromStdString(format_plain_g(r.range_min)) + QLatin1Char(',')
+                 + QString::fromStdString(format_plain_g(r.range_max)));
+    line(QStringLiteral("minimum"), figure(r.figures.minimum));
+    line(QStringLiteral("maximum"), figure(r.figures.maximum));
+    line(QStringLiteral("mean"), figure(r.figures.mean));
+    line(QStringLiteral("rms"), figure(r.figures.rms));
+    line(QStringLiteral("crest factor"), figure(r.figures.crest_factor));
+    for (std::size_t k = 0; k < r.levels.level_db.size(); ++k)
+        line(QStringLiteral("harmonic %1").arg(k + 1), decibels(r.levels.level_db[k]));
+    if (std::isnan(r.levels.thd))
+        line(QStringLiteral("thd"), QStringLiteral("n/a"));
+    else
+        line(QStringLiteral("thd"), QStringLiteral("%1 % (%2)")
+                                        .arg(figure(100 * r.levels.thd), decibels(thd_db(r.levels.thd))));
+    return out;
+}
+
+QString as_json(const report &r)
+{
+    QJsonObject fields{{QStringLiteral("frequency"), r.frequency.text},
+                       {QStringLiteral("amplitude"), r.amplitude.text},
+                       {QStringLiteral("offset"), r.offset.text}};
+    QJsonObject settings{{QStringLiteral("frequency_hz"), json_number(r.frequency.value)},
+                         {QStringLiteral("amplitude_v"), json_number(r.amplitude.value)},
+                         {QStringLiteral("offset_v"), json_number(r.offset.value)}};
+    QJsonArray harmonics;
+    for (std::size_t k = 0; k < r.levels.level_db.size(); ++k)
+        harmonics.append(QJsonObject{{QStringLiteral("order"), int(k + 1)},
+                                     {QStringLiteral("level_db"), json_number(r.levels.level_db[k])}});
+    QJsonObject all{
+        {QStringLiteral("file"), r.path},
+        {QStringLiteral("reader"), r.reader},
+        {QStringLiteral("fields"), fields},
+        {QStringLiteral("settings"), settings},
+        {QStringLiteral("samples"), r.samples},
+        {QStringLiteral("minimum"), json_number(r.figures.minimum)},
+        {QStringLiteral("maximum"), json_number(r.figures.maximum)},
+        {QStringLiteral("mean"), json_number(r.figures.mean)},
+        {QStringLiteral("rms"), json_number(r.figures.rms)},
+        {QStringLiteral("crest_factor"), json_number(r.figures.crest_factor)},
+        {QStringLiteral("harmonics"), harmonics},
+        {QStringLiteral("thd_percent"), json_number(100 * r.levels.thd)},
+        {QStringLiteral("thd_db"), json_number(thd_db(r.levels.thd))},
+    };
+    if (r.has_range)
+        all.insert(QStringLiteral("data_range"),
+                   QJsonObject{{QStringLiteral("minimum"), json_number(r.range_min)},
+                               {QStringLiteral("maximum"), json_number(r.range_max)}});
+    return QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Indented));
+}
+
+} // namespace
+
+int run_info(const QStringList &arguments)
+{
+    command_line line(QStringLiteral("info"),
+                      {QCommandLineOption(QStringLiteral("json"), QStringLiteral("JSON output.")),
+                       QCommandLineOption(QStringLiteral("harmonics"),
+                                          QStringLiteral("Highest harmonic."), QStringLiteral("N"))});
+    int status = exit_done;
+    if (!line.parse(arguments, status))
+        return status;
+    if (line.help()) {
+        print(QString::fromUtf8(help_text));
+        return exit_done;
+    }
+    if (!expect_positional(line, 1, QStringLiteral("the file to inspect"), status))
+        return status;
+
+    int highest = default_harmonics;
+    QString wanted;
+    if (!line.single(QStringLiteral("harmonics"), wanted, status))
+        return status;
+    if (line.is_set(QStringLiteral("harmonics"))) {
+        bool ok = false;
+        highest = wanted.toInt(&ok, 10);
+        if (!ok || highest < 1 || highest > max_reported_harmonic)
+            return fail(exit_bad_usage, QStringLiteral("info: bad --harmonics \"%1\": expected 1..%2")
+                                            .arg(wanted)
+                                            .arg(max_reported_harmonic));
+    }
+
+    report r;
+    r.path = line.positional().first();
+    opened_waveform file;
+    if (!open_file(r.path, file, status))
+        return status;
+
+    r.reader = file.kind == waveform_kind::wvt ? QStringLiteral("wvt") : QStringLiteral("csv");
+    r.frequency = file.frequency.value_or(start_frequency);
+    r.amplitude = file.amplitude.value_or(start_amplitude);
+    r.offset = file.offset.value_or(start_offset);
+    r.samples = int(file.samples.size());
+    if (file.kind == waveform_kind::csv) {
+        r.has_range = true;
+        r.range_min = file.csv.range_min;
+        r.range_max = file.csv.range_max;
+    }
+    r.figures = measure_samples(file.samples.data(), r.samples);
+    r.levels = measure_harmonics(file.samples.data(), r.samples, highest);
+
+    print(line.is_set(QStringLiteral("json")) ? as_json(r) : as_text(r));
+    return exit_done;
+}
+
+} // namespace tonara::cli

@@ -1,0 +1,93 @@
+// render: the plot image the window draws, for reports.
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+
+#include "signal/plot_render.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageWriter>
+
+namespace tonara::cli {
+
+namespace {
+
+const char help_text[] =
+    "Usage: tonara-cli render FILE -o PLOT.png\n"
+    "       tonara-cli render [--harmonic ORDER:PROPORTION:PHASE]... -o PLOT.png\n"
+    "\n"
+    "Draws the 510 x 422 plot image exactly as the window draws it: the waveform\n"
+    "above, its spectrum below. Outside the two plot frames the image is transparent.\n"
+    "\n"
+    "  FILE               a .wvt or CSV file, read and rescaled as the window opens it\n"
+    "  --harmonic ORDER:PROPORTION:PHASE\n"
+    "                     instead of a file: the fundamental plus this harmonic, checked\n"
+    "                     as the add dialog checks it (see tonara-cli synth --help);\n"
+    "                     with neither, the fundamental alone\n"
+    "  -o, --output FILE  the image; its type follows the suffix (.png, .bmp, .ppm, ...;\n"
+    "                     PNG without a suffix). An existing file is replaced only once\n"
+    "                     the new one is written whole\n"
+    "  -h, --help         this text\n";
+
+// The image type for a path: its suffix when an image writer knows it.
+bool image_format(const QString &path, QByteArray &format, int &status)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    format = suffix.isEmpty() ? QByteArrayLiteral("png") : suffix.toLatin1();
+    if (QImageWriter::supportedImageFormats().contains(format))
+        return true;
+    status = fail(exit_bad_usage,
+                  QStringLiteral("render: cannot write images of type \"%1\"; use .png").arg(suffix));
+    return false;
+}
+
+} // namespace
+
+int run_render(const QStringList &arguments)
+{
+    command_line line(QStringLiteral("render"), {harmonic_option(), output_option()});
+    int status = exit_done;
+    if (!line.parse(arguments, status))
+        return status;
+    if (line.help()) {
+        print(QString::fromUtf8(help_text));
+        return exit_done;
+    }
+
+    const bool from_file = !line.positional().isEmpty();
+    if (from_file && line.is_set(QStringLiteral("harmonic")))
+        return fail(exit_bad_usage, QStringLiteral("render: give a FILE or --harmonic, not both"));
+    std::vector<harmonic_value> rows;
+    QString output;
+    QByteArray format;
+    if (!expect_positional(line, from_file ? 1 : 0, QString(), status)
+        || !read_harmonics(line, rows, status) || !read_output(line, output, status)
+        || !image_format(output, format, status))
+        return status;
+
+    std::vector<double> samples;
+    if (from_file) {
+        opened_waveform file;
+        if (!open_file(line.positional().first(), file, status))
+            return status;
+        samples = samples_to_draw(file);
+    } else {
+        samples.resize(sample_count);
+        wave_synthesizer().synthesize(rows, samples.data());
+    }
+
+    QImage image = make_plot_image();
+    plot_builder plots;
+    render_plots(image, plots.describe(samples.data(), int(samples.size())));
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, format.constData()))
+        return fail(exit_failed, QStringLiteral("cannot write %1: the image could not be encoded").arg(output));
+    if (!write_output(output, std::string_view(bytes.constData(), std::size_t(bytes.size())), status))
+        return status;
+    return exit_done;
+}
+
+} // namespace tonara::cli

@@ -1,0 +1,61 @@
+// synth: the .wvt file of the fundamental plus harmonics, as the window
+// saves the waveform of its harmonic table.
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+
+namespace tonara::cli {
+
+namespace {
+
+const char help_text[] =
+    "Usage: tonara-cli synth [--harmonic ORDER:PROPORTION:PHASE]... [--frequency TEXT]\n"
+    "                        [--amplitude TEXT] [--offset TEXT] [--date DATE] -o FILE.wvt\n"
+    "\n"
+    "Writes one period of the fundamental plus the given harmonics (32768 samples,\n"
+    "0..16383) as the window saves the waveform of its harmonic table.\n"
+    "\n"
+    "  --harmonic ORDER:PROPORTION:PHASE\n"
+    "                     one harmonic, checked as the add dialog checks it: ORDER one\n"
+    "                     of 2..99 and each order once, PROPORTION 0.1..100 per cent of\n"
+    "                     the fundamental, PHASE whole degrees from 0 (taken modulo 360).\n"
+    "                     Repeat for more harmonics; none gives the fundamental alone.\n"
+    "  --frequency TEXT   output frequency, read as the window's field reads it:\n"
+    "                     \"1.5k\", \"2 MHz\", \"440\" (default 1 KHz; 0.001 Hz..2 MHz)\n"
+    "  --amplitude TEXT   output amplitude: \"500 mV\", \"2.5\" (default 5 V; 1 mV..10 V)\n"
+    "  --offset TEXT      DC offset: \"-250 mV\", \"1.2 V\" (default 0 V; -5 V..5 V)\n"
+    "                     Values beyond a limit are set to the limit, as in the window.\n"
+    "  --date DATE        the [date] line, \"yyyy-MM-dd hh:mm:ss\" (default: now, local time)\n"
+    "  -o, --output FILE  the .wvt file; an existing file is replaced only once the\n"
+    "                     new one is written whole\n"
+    "  -h, --help         this text\n";
+
+} // namespace
+
+int run_synth(const QStringList &arguments)
+{
+    QList<QCommandLineOption> options = settings_options();
+    options << harmonic_option() << output_option();
+    command_line line(QStringLiteral("synth"), options);
+    int status = exit_done;
+    if (!line.parse(arguments, status))
+        return status;
+    if (line.help()) {
+        print(QString::fromUtf8(help_text));
+        return exit_done;
+    }
+
+    std::vector<harmonic_value> rows;
+    wave_settings settings;
+    QString output;
+    if (!expect_positional(line, 0, QString(), status) || !read_harmonics(line, rows, status)
+        || !read_settings(line, settings, status) || !read_output(line, output, status))
+        return status;
+
+    std::vector<double> wave(sample_count);
+    wave_synthesizer().synthesize(rows, wave.data());
+    if (!write_output(output, compose_synthesized_wvt(settings, wave.data(), sample_count), status))
+        return status;
+    return exit_done;
+}
+
+} // namespace tonara::cli

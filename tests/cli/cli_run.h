@@ -1,0 +1,139 @@
+// Runs the real tonara-cli executable and collects what it did, and builds
+// the window that the command-line results are compared with.
+#pragma once
+
+#include "app/widget.h"
+#include "app/widget_ui.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardItemModel>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace cli_test {
+
+struct run_result
+{
+    bool finished = false;
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+inline run_result run_cli(const QStringList &arguments,
+                          const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                          const QString &working_dir = QString())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    if (!working_dir.isEmpty())
+        process.setWorkingDirectory(working_dir);
+    process.start(QStringLiteral(TONARA_CLI), arguments);
+    run_result result;
+    result.finished = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
+    result.status = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+inline QByteArray file_bytes(const QString &path)
+{
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+inline bool write_bytes(const QString &path, const QByteArray &bytes)
+{
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
+
+// The [date] line of a saved file set to a given date, so that files saved
+// at different moments can be compared byte for byte. Empty when the file
+// has no date line of the saved form.
+inline QByteArray with_date(QByteArray bytes, const QByteArray &date)
+{
+    static const QRegularExpression line(
+        QStringLiteral("\\[date\\] = \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d;\r\r\n"));
+    const QString text = QString::fromLatin1(bytes);
+    const QRegularExpressionMatch found = line.match(text);
+    if (!found.hasMatch())
+        return QByteArray();
+    return bytes.replace(found.capturedStart(), found.capturedLength(),
+                         "[date] = " + date + ";\r\r\n");
+}
+
+// Pixels in which two images differ (every pixel when the sizes differ).
+inline int differing_pixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return qMax(a.width() * a.height(), b.width() * b.height());
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    int differing = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int column = 0; column < x.width(); ++column)
+            differing += x.pixel(column, row) != y.pixel(column, row);
+    return differing;
+}
+
+// A main window in a scratch working directory (it keeps its language
+// setting there), to be given inputs as its commands would give them.
+class window
+{
+public:
+    window()
+    {
+        QDir::setCurrent(dir_.path());
+        widget_ = std::make_unique<Widget>();
+    }
+    ~window()
+    {
+        widget_.reset();
+        QDir::setCurrent(previous_);
+    }
+    window(const window &) = delete;
+    window &operator=(const window &) = delete;
+
+    Widget &operator*() { return *widget_; }
+    Widget *operator->() { return widget_.get(); }
+    QString file(const QString &name) const { return dir_.filePath(name); }
+
+    // Rows as the add command appends them, then the synthesis it runs.
+    void add_harmonics(const QStringList &specs)
+    {
+        for (const QString &spec : specs) {
+            const QStringList cells = spec.split(QLatin1Char(':'));
+            QList<QStandardItem *> row;
+            for (const QString &cell : cells)
+                row << new QStandardItem(cell);
+            widget_->harmonic_model->appendRow(row);
+        }
+        if (!specs.isEmpty())
+            widget_->synthesize_wave();
+    }
+
+    // Types into a field and finishes editing, as the user does.
+    static void type(QLineEdit *field, const QString &text)
+    {
+        field->setText(text);
+        emit field->editingFinished();
+    }
+
+private:
+    QString previous_ = QDir::currentPath();
+    QTemporaryDir dir_;
+    std::unique_ptr<Widget> widget_;
+};
+
+} // namespace cli_test

@@ -1,0 +1,78 @@
+// render draws the window's own plot image, pixel for pixel.
+#include "cli_run.h"
+
+#include <QtTest>
+
+using namespace cli_test;
+
+class tst_cli_render : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void same_pixels_as_the_window_data();
+    void same_pixels_as_the_window();
+    void runs_without_a_display();
+};
+
+void tst_cli_render::same_pixels_as_the_window_data()
+{
+    QTest::addColumn<QString>("file");           // empty: harmonics
+    QTest::addColumn<QStringList>("harmonics");
+
+    QTest::newRow("fundamental alone") << QString() << QStringList();
+    QTest::newRow("two harmonics, wide bars")
+        << QString() << QStringList{"3:50:0", "5:20:90"};
+    QTest::newRow("order 15: twenty slots") << QString() << QStringList{"15:30:45"};
+    QTest::newRow("order 40: narrow bars") << QString() << QStringList{"40:60:0", "7:5:180"};
+    QTest::newRow(".wvt file of 8 samples") << QFINDTESTDATA("fixtures/header.wvt") << QStringList();
+    QTest::newRow("CSV file of 16 samples") << QFINDTESTDATA("fixtures/scope.csv") << QStringList();
+    QTest::newRow("CSV file shorter than its count")
+        << QFINDTESTDATA("fixtures/short.csv") << QStringList();
+}
+
+void tst_cli_render::same_pixels_as_the_window()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, harmonics);
+
+    window w;
+    QStringList arguments{"render"};
+    if (file.isEmpty()) {
+        w.add_harmonics(harmonics);
+        for (const QString &h : harmonics)
+            arguments << "--harmonic" << h;
+    } else {
+        QVERIFY(file.endsWith(".wvt") ? w->read_wvt_file(file) : w->read_csv_file(file));
+        arguments << file;
+    }
+
+    const QString made = w.file("plot.png");
+    const run_result r = run_cli(arguments << "-o" << made);
+    QVERIFY(r.finished);
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.status, 0);
+
+    const QImage image(made);
+    QCOMPARE(image.size(), QSize(510, 422));
+    QCOMPARE(differing_pixels(image, w->plot_area.image), 0);
+}
+
+void tst_cli_render::runs_without_a_display()
+{
+    QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        bare.remove(name);
+
+    window w;
+    w.add_harmonics({"2:50:0"});
+    const QString made = w.file("plot.png");
+    const run_result r = run_cli({"render", "--harmonic", "2:50:0", "-o", made}, bare);
+    QVERIFY(r.finished);
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.status, 0);
+    QCOMPARE(differing_pixels(QImage(made), w->plot_area.image), 0);
+}
+
+QTEST_MAIN(tst_cli_render)
+#include "tst_cli_render.moc"
