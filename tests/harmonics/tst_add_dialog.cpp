@@ -390,6 +390,7 @@ void tst_add_dialog::restore_order_places_data()
     QTest::newRow("largest") << some << "12" << QStringList{"3", "5", "9", "12"};
     QTest::newRow("between") << some << "7" << QStringList{"3", "5", "7", "9"};
     QTest::newRow("duplicate goes in front") << some << "5" << QStringList{"3", "5", "5", "9"};
+    QTest::newRow("equal value goes in front") << some << "05" << QStringList{"3", "05", "5", "9"};
     QTest::newRow("empty text goes first") << some << "" << QStringList{"", "3", "5", "9"};
     QTest::newRow("past an empty first entry")
         << QStringList{"", "3"} << "2" << QStringList{"", "2", "3"};

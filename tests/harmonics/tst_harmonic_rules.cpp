@@ -76,16 +76,14 @@ void tst_harmonic_rules::restore_position_data()
 
     // Only the first 255 entries are searched: an order whose place lies
     // beyond them goes to the end.
-    QStringList long_list;
-    for (int i = 0; i < 260; ++i)
-        long_list << "3";
-    long_list << "9";
-    QTest::newRow("place beyond the searched entries") << long_list << "5" << 261;
-    QStringList searched = long_list.mid(0, 250);
-    searched << "9" << "10";
-    QTest::newRow("place within the searched entries") << searched << "5" << 250;
+    const QStringList smaller_254 = QVector<QString>(254, "3").toList();
+    QTest::newRow("place at the last searched entry") << (smaller_254 + QStringList{"9", "1"}) << "5"
+                                                      << 254;
+    QTest::newRow("place at the first entry not searched")
+        << (smaller_254 + QStringList{"3", "9", "1"}) << "5" << 257;
 
     // The first entry not below the order decides, sorted or not.
+    QTest::newRow("in front of an equal entry") << QStringList{"3", "5", "9"} << "5" << 1;
     QTest::newRow("unsorted list") << QStringList{"3", "9", "5"} << "6" << 1;
     QTest::newRow("texts that are not numbers count as 0")
         << QStringList{"", "abc", "7"} << "4" << 2;
