@@ -1,0 +1,79 @@
+// Fixtures for tests of the main window. The window reads and writes
+// "system.ini" and reads "velmora.ico" in the current working directory, so
+// every test that builds one runs inside its own scratch directory.
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QMessageBox>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace test_support {
+
+// Makes a fresh temporary directory the working directory for its lifetime.
+class scratch_dir
+{
+public:
+    scratch_dir() { QDir::setCurrent(dir.path()); }
+    ~scratch_dir() { QDir::setCurrent(previous); }
+    scratch_dir(const scratch_dir &) = delete;
+    scratch_dir &operator=(const scratch_dir &) = delete;
+
+    bool valid() const { return dir.isValid() && QDir::currentPath() == QDir(dir.path()).canonicalPath(); }
+    QString path() const { return dir.path(); }
+    QString file(const QString &name) const { return dir.filePath(name); }
+
+    bool write(const QString &name, const QByteArray &bytes) const
+    {
+        QFile out(file(name));
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    }
+
+    bool exists(const QString &name) const { return QFile::exists(file(name)); }
+
+    // The bytes of the file as they are on disk; empty when it cannot be read.
+    QByteArray read(const QString &name) const
+    {
+        QFile in(file(name));
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+
+private:
+    // Declared first so the directory is left before it is removed.
+    QString previous = QDir::currentPath();
+    QTemporaryDir dir;
+};
+
+// Records every dialog or message box shown while it lives and rejects it at
+// once, so a box that should never appear fails the test instead of waiting
+// for a click that never comes.
+class dialog_guard : public QObject
+{
+public:
+    dialog_guard() { qApp->installEventFilter(this); }
+    ~dialog_guard() override { qApp->removeEventFilter(this); }
+
+    QStringList shown; // "title: text" of each box
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        auto *dialog = qobject_cast<QDialog *>(watched);
+        if (!dialog)
+            return false;
+        QString seen = dialog->windowTitle();
+        if (auto *box = qobject_cast<QMessageBox *>(dialog))
+            seen += QStringLiteral(": ") + box->text();
+        shown << seen;
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        return false;
+    }
+};
+
+} // namespace test_support
