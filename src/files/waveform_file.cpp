@@ -19,8 +19,13 @@ waveform_kind waveform_kind_of(const QString &path)
 
 opened_waveform open_waveform_file(const QString &path, int previous_length)
 {
+    return open_waveform_file(path, waveform_kind_of(path), previous_length);
+}
+
+opened_waveform open_waveform_file(const QString &path, waveform_kind kind, int previous_length)
+{
     opened_waveform file;
-    file.kind = waveform_kind_of(path);
+    file.kind = kind;
     if (file.kind == waveform_kind::none)
         return file;
 

@@ -43,6 +43,9 @@ struct opened_waveform
 // file without a [length] line; a window that has read no file has 0.
 opened_waveform open_waveform_file(const QString &path, int previous_length);
 
+// The same with the reader already chosen.
+opened_waveform open_waveform_file(const QString &path, waveform_kind kind, int previous_length);
+
 // The samples rescaled for drawing, as the window rescales an opened file.
 std::vector<double> samples_to_draw(const opened_waveform &file);
 

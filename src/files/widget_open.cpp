@@ -6,43 +6,12 @@
 #include "app/language.h"
 #include "app/output_entry.h"
 #include "app/widget_ui.h"
-#include "files/csv_format.h"
-#include "files/wvt_format.h"
+#include "files/waveform_file.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStandardItemModel>
-
-namespace {
-
-// The whole file in one read; a mapping when the system offers one.
-class file_bytes
-{
-public:
-    explicit file_bytes(QFile &file)
-    {
-        const qint64 size = file.size();
-        if (size > 0)
-            mapped_ = file.map(0, size);
-        if (mapped_)
-            view_ = std::string_view(reinterpret_cast<const char *>(mapped_), std::size_t(size));
-        else {
-            copy_ = file.readAll();
-            view_ = std::string_view(copy_.constData(), std::size_t(copy_.size()));
-        }
-    }
-
-    std::string_view view() const { return view_; }
-
-private:
-    const uchar *mapped_ = nullptr;
-    QByteArray copy_;
-    std::string_view view_;
-};
-
-} // namespace
 
 void Widget::on_open_file_clicked()
 {
@@ -64,12 +33,17 @@ void Widget::on_open_file_clicked()
                                              tr("Harmonic(*.wvt);;CSV (comma delimited)(*.csv)"));
     if (!open_path.isEmpty()) {
         bool ok = true;
-        if (open_path.contains(QLatin1String(".wvt"), Qt::CaseInsensitive)) {
+        switch (tonara::waveform_kind_of(open_path)) {
+        case tonara::waveform_kind::wvt:
             csv_loaded = false;
             ok = read_wvt_file(open_path);
-        } else if (open_path.contains(QLatin1String(".csv"), Qt::CaseInsensitive)) {
+            break;
+        case tonara::waveform_kind::csv:
             csv_loaded = true;
             ok = read_csv_file(open_path);
+            break;
+        case tonara::waveform_kind::none:
+            break;
         }
         if (!ok)
             QMessageBox::warning(this, tr("warning"), tr("\n file error! \n"));
@@ -82,63 +56,55 @@ void Widget::on_open_file_clicked()
 
 namespace {
 
-void tell_unreadable(QWidget *window, const QString &path, const QFile &file)
+void tell_unreadable(QWidget *window, const QString &path, const QString &reason)
 {
     QMessageBox::warning(window, QStringLiteral("读取文件"),
-                         QStringLiteral("无法读取文件 %1:\n%2.").arg(path, file.errorString()));
+                         QStringLiteral("无法读取文件 %1:\n%2.").arg(path, reason));
+}
+
+void show_setting(const std::optional<tonara::output_setting> &setting, double &member,
+                  QLineEdit *field)
+{
+    if (!setting)
+        return;
+    member = setting->value;
+    field->setText(setting->text);
 }
 
 } // namespace
 
 bool Widget::read_wvt_file(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        tell_unreadable(this, path, file);
+    tonara::opened_waveform file =
+        tonara::open_waveform_file(path, tonara::waveform_kind::wvt, file_length);
+    if (!file.readable) {
+        tell_unreadable(this, path, file.reason);
         return false;
     }
-    const file_bytes bytes(file);
-    tonara::wvt_contents contents = tonara::read_wvt_text(bytes.view(), file_length);
-
-    if (contents.frequency) {
-        const tonara::output_setting setting = tonara::frequency_setting(*contents.frequency);
-        frequency = setting.value;
-        ui->line_freq->setText(setting.text);
-    }
-    if (contents.amplitude) {
-        const tonara::output_setting setting = tonara::amplitude_setting(*contents.amplitude);
-        amplitude = setting.value;
-        ui->line_amp->setText(setting.text);
-    }
-    if (contents.offset) {
-        const tonara::output_setting setting = tonara::offset_setting(*contents.offset);
-        dc_offset = setting.value;
-        ui->line_offset->setText(setting.text);
-    }
-    if (contents.length)
-        file_length = *contents.length;
-    if (!contents.accepted)
+    show_setting(file.frequency, frequency, ui->line_freq);
+    show_setting(file.amplitude, amplitude, ui->line_amp);
+    show_setting(file.offset, dc_offset, ui->line_offset);
+    if (file.length)
+        file_length = *file.length;
+    if (!file.accepted)
         return false;
-
-    const int count = int(contents.samples.size());
-    normalize_data(contents.samples.data(), count);
-    draw_plots(contents.samples.data(), count);
+    std::vector<double> shown = tonara::samples_to_draw(file);
+    draw_plots(shown.data(), int(shown.size()));
     return true;
 }
 
 bool Widget::read_csv_file(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        tell_unreadable(this, path, file);
+    tonara::opened_waveform file =
+        tonara::open_waveform_file(path, tonara::waveform_kind::csv, file_length);
+    if (!file.readable) {
+        tell_unreadable(this, path, file.reason);
         return false;
     }
-    const file_bytes bytes(file);
-    tonara::csv_samples csv = tonara::read_csv_text(bytes.view());
-    file_length = csv.count;
-    datarange_min = csv.range_min;
-    datarange_max = csv.range_max;
-    normalize_data(csv.samples.data(), csv.count);
-    draw_plots(csv.samples.data(), csv.count);
+    file_length = file.csv.count;
+    datarange_min = file.csv.range_min;
+    datarange_max = file.csv.range_max;
+    std::vector<double> shown = tonara::samples_to_draw(file);
+    draw_plots(shown.data(), int(shown.size()));
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "app/language.h"
 #include "files/atomic_save.h"
+#include "files/waveform_file.h"
 #include "files/wvt_format.h"
 
 #include <QDateTime>
@@ -42,8 +43,7 @@ bool Widget::write_wave_file(const QString &path)
     settings.frequency = frequency;
     settings.amplitude = amplitude;
     settings.offset = dc_offset;
-    settings.date =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString();
+    settings.date = tonara::save_date(QDateTime::currentDateTime());
 
     std::string text;
     if (csv_loaded) {
