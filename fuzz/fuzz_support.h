@@ -3,12 +3,12 @@
 // the time budget every reader keeps to, whatever the bytes.
 #pragma once
 
-#include <chrono>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <time.h>
 
 namespace fuzz_support {
 
@@ -39,18 +39,27 @@ inline std::string_view as_text(const unsigned char *data, std::size_t size)
 constexpr double allowance_ms = 25.0;
 constexpr double per_kib_ms = 3.0;
 
+// Processor time of this thread: time spent waiting for a busy machine's
+// other processes does not count.
+inline double thread_ms()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 // Runs read() and requires it to finish within the budget for `bytes` input
-// bytes. One slow run may be the machine's fault (another process, a page
-// fault), so the budget must be missed three times in a row to count.
+// bytes. A single slow run may still be the machine's fault (page faults,
+// caches emptied by others), so the budget must be missed three times in a
+// row to count.
 template <typename Read>
 auto within_budget(std::size_t bytes, Read &&read) -> decltype(read())
 {
-    using clock = std::chrono::steady_clock;
     const double budget_ms = allowance_ms + per_kib_ms * double(bytes) / 1024.0;
     for (int attempt = 1;; ++attempt) {
-        const clock::time_point start = clock::now();
+        const double start = thread_ms();
         auto result = read();
-        const double ms = std::chrono::duration<double, std::milli>(clock::now() - start).count();
+        const double ms = thread_ms() - start;
         if (ms <= budget_ms)
             return result;
         if (attempt == 3)
