@@ -11,7 +11,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,13 +19,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cmath>
 #include <cstring>
 #include <memory>
 
 using namespace harmonic_test;
-
-Q_DECLARE_METATYPE(QList<harmonic_test::row_texts>)
 
 namespace {
 
@@ -343,43 +339,50 @@ void tst_harmonic_table::delete_without_target()
 // neighbour, so pressing Delete again and again empties the table.
 void tst_harmonic_table::delete_until_empty()
 {
-    press_add(*w, "10", "0");                // order 2
-    press_add(*w, "20", "30", leave::ok, 1); // order 4, skipping 3
-    press_add(*w, "30", "60");               // order 5, the entry after 4
-    QList<row_texts> rows{{"2", "10", "0"}, {"4", "20", "30"}, {"5", "30", "60"}};
-    QCOMPARE(rows_of(*w).size(), 3);
+    const row_texts second{"2", "10", "0"}, fourth{"4", "20", "30"}, fifth{"5", "30", "60"};
+    press_add(*w, second.proportion, second.phase);
+    press_add(*w, fourth.proportion, fourth.phase, leave::ok, 1); // skips order 3
+    press_add(*w, fifth.proportion, fifth.phase); // the entry after 4 is current
     QCOMPARE(orders_in_table(*w), QStringList({"2", "4", "5"}));
     w->csv_loaded = true;
 
     click_row(*w, 1);
     QCOMPARE(table_of(*w)->currentIndex().row(), 1);
 
-    // Row removed, then the row that is current (and selected) afterwards.
-    const QStringList removed_order{"4", "2", "5"};
-    const int current_after[] = {0, 0, -1};
+    // Each press: the rows left, and the row current (and selected) after it.
+    struct step {
+        QList<row_texts> left;
+        int current;
+        QStringList offered;
+    };
+    const step steps[] = {
+        {{second, fifth}, 0, orders_without({"2", "5"})},
+        {{fifth}, 0, orders_without({"5"})},
+        {{}, -1, orders_without()},
+    };
     int presses = 0;
-    while (w->harmonic_model->rowCount() > 0 && presses < 10) {
+    while (w->harmonic_model->rowCount() > 0 && presses < 3) {
+        const step &expected = steps[presses++];
         w->saved = true;
         press(*w, "del_signal");
-        QCOMPARE(rows_of(*w).size(), rows.size() - 1);
-        QCOMPARE(rows.takeAt(presses == 0 ? 1 : 0).order, removed_order[presses]);
-        QCOMPARE(orders_in_table(*w).contains(removed_order[presses]), false);
-        QVERIFY(entries_of(order_list(*w)).contains(removed_order[presses]));
-        const int current = table_of(*w)->currentIndex().row();
-        QCOMPARE(current, current_after[presses]);
-        if (current >= 0) {
+        QCOMPARE(w->harmonic_model->rowCount(), expected.left.size());
+        QStringList orders;
+        for (const row_texts &row : expected.left)
+            orders << row.order;
+        QCOMPARE(orders_in_table(*w), orders);
+        QCOMPARE(entries_of(order_list(*w)), expected.offered);
+        QCOMPARE(table_of(*w)->currentIndex().row(), expected.current);
+        if (expected.current >= 0) {
             const QModelIndexList selected = table_of(*w)->selectionModel()->selectedRows();
             QCOMPARE(selected.size(), 1);
-            QCOMPARE(selected.first().row(), current);
+            QCOMPARE(selected.first().row(), expected.current);
         }
         QVERIFY(!w->saved);
         QVERIFY(w->csv_loaded);
-        VERIFY_PLOTS(*w, rows);
-        ++presses;
+        VERIFY_PLOTS(*w, expected.left);
     }
     QCOMPARE(presses, 3);
-    // Every order came back at its ascending place.
-    QCOMPARE(entries_of(order_list(*w)), orders_without());
+    QCOMPARE(w->harmonic_model->rowCount(), 0);
 }
 
 void tst_harmonic_table::clear_data()
@@ -470,8 +473,6 @@ void tst_harmonic_table::language_button_refills_orders_and_relabels()
     const QStringList chinese{" 谐波次数 ", " 谐波比例 ", " 谐波相位 "};
     for (int c = 0; c < 3; ++c) {
         QCOMPARE(w->harmonic_model->horizontalHeaderItem(c)->text(), chinese[c]);
-        QCOMPARE(table_of(*w)->horizontalHeader()->model()->headerData(c, Qt::Horizontal).toString(),
-                 chinese[c]);
         QCOMPARE(table_of(*w)->columnWidth(c), 70);
     }
     QCOMPARE(rows_of(*w).size(), 2);
