@@ -5,12 +5,18 @@
 #include <QtGlobal>
 
 #include <cmath>
+#include <cstddef>
 
 namespace tonara {
 
 namespace {
 
 constexpr double two_pi = 6.283185307179586;
+
+// Below this many points per half transform the spectrum runs every stage;
+// from it on the last stages are left out (see dif_plan).
+constexpr int pruned_from = 8192;
+constexpr int pruned_block = 64;
 
 int log2_of(int size)
 {
@@ -20,53 +26,164 @@ int log2_of(int size)
     return k;
 }
 
-// Twiddle factors e^(-2πi j / n) for j < n / 2 and the bit-reversal permutation
-// of one power-of-two size.
-struct complex_plan {
-    explicit complex_plan(int n) : size(n), twiddles(n / 2), reversed(n)
-    {
-        for (int j = 0; j < n / 2; ++j)
-            twiddles[j] = std::polar(1.0, -two_pi * j / n);
-        const int bits = log2_of(n);
-        for (int i = 0; i < n; ++i) {
-            int r = 0;
-            for (int b = 0; b < bits; ++b)
-                r |= ((i >> b) & 1) << (bits - 1 - b);
-            reversed[i] = r;
+int reverse_bits(int value, int bits)
+{
+    int r = 0;
+    for (int b = 0; b < bits; ++b)
+        r |= ((value >> b) & 1) << (bits - 1 - b);
+    return r;
+}
+
+// One decimation-in-frequency radix-4 step over blocks of 4q points: the two
+// radix-2 steps of spans 2q and q done in one pass over the data.
+void radix4_stage(double *re, double *im, int n, int q, const double *tw)
+{
+    const double *w1r = tw, *w1i = tw + q;
+    const double *w2r = tw + 2 * q, *w2i = tw + 3 * q;
+    const double *w3r = tw + 4 * q, *w3i = tw + 5 * q;
+    for (int s = 0; s < n; s += 4 * q) {
+        double *__restrict r0 = re + s;
+        double *__restrict r1 = re + s + q;
+        double *__restrict r2 = re + s + 2 * q;
+        double *__restrict r3 = re + s + 3 * q;
+        double *__restrict i0 = im + s;
+        double *__restrict i1 = im + s + q;
+        double *__restrict i2 = im + s + 2 * q;
+        double *__restrict i3 = im + s + 3 * q;
+        for (int j = 0; j < q; ++j) {
+            const double t0r = r0[j] + r2[j], t0i = i0[j] + i2[j];
+            const double t1r = r0[j] - r2[j], t1i = i0[j] - i2[j];
+            const double t2r = r1[j] + r3[j], t2i = i1[j] + i3[j];
+            // (a1 − a3) × (−i)
+            const double t3r = i1[j] - i3[j], t3i = r3[j] - r1[j];
+            const double y2r = t0r - t2r, y2i = t0i - t2i;
+            const double y1r = t1r + t3r, y1i = t1i + t3i;
+            const double y3r = t1r - t3r, y3i = t1i - t3i;
+            r0[j] = t0r + t2r;
+            i0[j] = t0i + t2i;
+            r1[j] = y2r * w2r[j] - y2i * w2i[j];
+            i1[j] = y2r * w2i[j] + y2i * w2r[j];
+            r2[j] = y1r * w1r[j] - y1i * w1i[j];
+            i2[j] = y1r * w1i[j] + y1i * w1r[j];
+            r3[j] = y3r * w3r[j] - y3i * w3i[j];
+            i3[j] = y3r * w3i[j] + y3i * w3r[j];
         }
     }
+}
 
-    // out may not alias in.
-    void run(const complex_value *in, complex_value *out) const
+// One decimation-in-frequency radix-2 step over blocks of 2h points.
+void radix2_stage(double *re, double *im, int n, int h, const double *tw)
+{
+    const double *wr = tw, *wi = tw + h;
+    for (int s = 0; s < n; s += 2 * h) {
+        double *__restrict r0 = re + s;
+        double *__restrict r1 = re + s + h;
+        double *__restrict i0 = im + s;
+        double *__restrict i1 = im + s + h;
+        for (int j = 0; j < h; ++j) {
+            const double dr = r0[j] - r1[j], di = i0[j] - i1[j];
+            r0[j] = r0[j] + r1[j];
+            i0[j] = i0[j] + i1[j];
+            r1[j] = dr * wr[j] - di * wi[j];
+            i1[j] = dr * wi[j] + di * wr[j];
+        }
+    }
+}
+
+// A complex transform of one power-of-two size, in place on separate real and
+// imaginary arrays, by decimation in frequency, so its bins come out in
+// bit-reversed order. When only a few bins are wanted the stages stop at
+// blocks of `block` points: each block is then an independent block-point
+// transform not yet done, and bin_at sums the one output it needs directly,
+// which is far cheaper than the stages it replaces.
+class dif_plan {
+public:
+    dif_plan(int n, int block)
+        : size_(n), bits_(log2_of(n)), block_(block), block_bits_(log2_of(block))
     {
-        for (int i = 0; i < size; ++i)
-            out[reversed[i]] = in[i];
-        for (int span = 1; span < size; span *= 2) {
-            const int stride = size / (2 * span);
-            for (int start = 0; start < size; start += 2 * span) {
-                for (int j = 0; j < span; ++j) {
-                    const complex_value p = twiddles[j * stride] * out[start + span + j];
-                    const complex_value e = out[start + j];
-                    out[start + j] = e + p;
-                    out[start + span + j] = e - p;
-                }
+        Q_ASSERT(block >= 1 && block <= n);
+        int length = n;
+        while (length > block) {
+            stage s;
+            s.radix = length / block >= 4 ? 4 : 2;
+            s.span = length / s.radix;
+            s.twiddles = twiddles_.size();
+            for (int power = 1; power < s.radix; power += (s.radix == 4 ? 1 : 2)) {
+                // e^(−2πi · power · j / length)
+                for (int j = 0; j < s.span; ++j)
+                    twiddles_.push_back(std::cos(two_pi * (power * j) / length));
+                for (int j = 0; j < s.span; ++j)
+                    twiddles_.push_back(-std::sin(two_pi * (power * j) / length));
             }
+            stages_.push_back(s);
+            length = s.span;
+        }
+        for (int t = 0; t < block; ++t) {
+            block_re_.push_back(std::cos(two_pi * t / block));
+            block_im_.push_back(-std::sin(two_pi * t / block));
         }
     }
 
-    int size;
-    std::vector<complex_value> twiddles;
-    std::vector<int> reversed;
+    int size() const { return size_; }
+
+    void run(double *re, double *im) const
+    {
+        for (const stage &s : stages_) {
+            const double *tw = twiddles_.data() + s.twiddles;
+            if (s.radix == 4)
+                radix4_stage(re, im, size_, s.span, tw);
+            else
+                radix2_stage(re, im, size_, s.span, tw);
+        }
+    }
+
+    // Bin k (0 ≤ k < size) of the arrays that run has transformed.
+    complex_value bin_at(const double *re, const double *im, int k) const
+    {
+        const int position = reverse_bits(k, bits_);
+        if (block_ == 1)
+            return {re[position], im[position]};
+        const int mask = block_ - 1;
+        const int start = position & ~mask;
+        const int bin = reverse_bits(position & mask, block_bits_);
+        double sr = 0.0, si = 0.0;
+        for (int m = 0; m < block_; ++m) {
+            const int t = (m * bin) & mask;
+            const double xr = re[start + m], xi = im[start + m];
+            sr += xr * block_re_[t] - xi * block_im_[t];
+            si += xr * block_im_[t] + xi * block_re_[t];
+        }
+        return {sr, si};
+    }
+
+private:
+    struct stage {
+        int radix;
+        int span; // q of a radix-4 step, h of a radix-2 step
+        std::size_t twiddles; // offset of the step's factors in twiddles_
+    };
+
+    int size_;
+    int bits_;
+    int block_;
+    int block_bits_;
+    std::vector<stage> stages_;
+    // Per step: for each power (1, 2, 3 for radix 4; 1 for radix 2) the real
+    // parts of its span factors, then their imaginary parts, so that the
+    // inner loops read them in order.
+    std::vector<double> twiddles_;
+    std::vector<double> block_re_; // e^(−2πi t / block)
+    std::vector<double> block_im_;
 };
 
-const complex_plan &complex_plan_for(int n)
+const dif_plan &full_plan_for(int n)
 {
-    // One plan per size, built on first use; the GUI thread is the only caller
-    // of the plotting path, and the plans never change once built.
-    static std::map<int, std::unique_ptr<complex_plan>> plans;
+    // One plan per size, built on first use; the GUI thread is the only caller,
+    // and the plans never change once built.
+    static std::map<int, std::unique_ptr<dif_plan>> plans;
     auto &slot = plans[n];
     if (!slot)
-        slot = std::make_unique<complex_plan>(n);
+        slot = std::make_unique<dif_plan>(n, 1);
     return *slot;
 }
 
@@ -75,7 +192,17 @@ const complex_plan &complex_plan_for(int n)
 void fft(const complex_value *in, complex_value *out, int k)
 {
     Q_ASSERT(k >= 0 && k <= max_transform_bits);
-    complex_plan_for(1 << k).run(in, out);
+    clear_vector_upper_state();
+    const int n = 1 << k;
+    const dif_plan &plan = full_plan_for(n);
+    std::vector<double> re(n), im(n);
+    for (int i = 0; i < n; ++i) {
+        re[i] = in[i].real();
+        im[i] = in[i].imag();
+    }
+    plan.run(re.data(), im.data());
+    for (int i = 0; i < n; ++i)
+        out[i] = plan.bin_at(re.data(), im.data(), i);
 }
 
 int transform_size(int count)
@@ -89,18 +216,27 @@ int transform_size(int count)
 }
 
 // A real M-point transform done as one M/2-point complex transform of the
-// even/odd sample pairs, then split into the bins of the real signal.
+// even/odd sample pairs, then split into the bins of the real signal. Only
+// the bins next to both ends of the half transform feed the plotted ones.
 struct spectrum_analyzer::plan {
-    explicit plan(int m) : half(m / 2), split(m / 2 + 1)
+    explicit plan(int m)
+        : half(m / 2), transform(m / 2, m / 2 >= pruned_from ? pruned_block : 1)
     {
-        for (int b = 0; b <= half; ++b)
-            split[b] = std::polar(1.0, -two_pi * b / m);
+        const int highest = qMin(half, spectrum_bins);
+        for (int b = 0; b <= highest; ++b)
+            split.push_back(std::polar(1.0, -two_pi * b / m));
     }
     int half;
-    std::vector<complex_value> split; // e^(-2πi b / M), b = 0..M/2
+    dif_plan transform;
+    std::vector<complex_value> split; // e^(−2πi b / M) for the bins used
 };
 
-spectrum_analyzer::spectrum_analyzer() = default;
+spectrum_analyzer::spectrum_analyzer()
+{
+    re_.reserve(std::size_t(1) << (max_transform_bits - 1));
+    im_.reserve(std::size_t(1) << (max_transform_bits - 1));
+}
+
 spectrum_analyzer::~spectrum_analyzer() = default;
 
 const spectrum_analyzer::plan &spectrum_analyzer::plan_for(int size)
@@ -121,12 +257,30 @@ int spectrum_analyzer::magnitudes(const double *samples, int count, double *magn
     const plan &p = plan_for(m);
     const int half = p.half;
 
-    packed_.resize(half);
-    spectrum_.resize(half);
-    auto sample = [&](int j) { return samples[j < count ? j : j % count]; };
-    for (int j = 0; j < half; ++j)
-        packed_[j] = complex_value(sample(2 * j), sample(2 * j + 1));
-    complex_plan_for(half).run(packed_.data(), spectrum_.data());
+    re_.resize(half);
+    im_.resize(half);
+    double *re = re_.data();
+    double *im = im_.data();
+    if (count >= m) {
+        for (int j = 0; j < half; ++j) {
+            re[j] = samples[2 * j];
+            im[j] = samples[2 * j + 1];
+        }
+    } else {
+        // The samples repeat from the start to fill the transform.
+        int next = 0;
+        auto take = [&] {
+            const double v = samples[next];
+            if (++next == count)
+                next = 0;
+            return v;
+        };
+        for (int j = 0; j < half; ++j) {
+            re[j] = take();
+            im[j] = take();
+        }
+    }
+    p.transform.run(re, im);
 
     for (int b = 0; b < nb; ++b) {
         const int bin = b + 1;
@@ -136,8 +290,8 @@ int spectrum_analyzer::magnitudes(const double *samples, int count, double *magn
         }
         // A real signal's spectrum is mirrored: |X[M - k]| = |X[k]|.
         const int k = bin <= half ? bin : m - bin;
-        const complex_value zk = spectrum_[k % half];
-        const complex_value zc = std::conj(spectrum_[(half - k) % half]);
+        const complex_value zk = p.transform.bin_at(re, im, k % half);
+        const complex_value zc = std::conj(p.transform.bin_at(re, im, (half - k) % half));
         const complex_value even = (zk + zc) * 0.5;
         const complex_value odd = (zk - zc) * complex_value(0.0, -0.5);
         const complex_value x = even + p.split[k] * odd;

@@ -1,4 +1,4 @@
-// The discrete Fourier transform behind the spectrum plot: iterative radix-2
+// The discrete Fourier transform behind the spectrum plot: iterative radix-4
 // transforms with precomputed twiddle factors, kept per size.
 #pragma once
 
@@ -38,8 +38,8 @@ private:
     const plan &plan_for(int size);
 
     std::map<int, std::unique_ptr<plan>> plans_;
-    std::vector<complex_value> packed_;
-    std::vector<complex_value> spectrum_;
+    std::vector<double> re_; // the packed samples, transformed in place
+    std::vector<double> im_;
 };
 
 } // namespace tonara

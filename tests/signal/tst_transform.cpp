@@ -24,6 +24,23 @@ std::vector<complex_value> direct_dft(const std::vector<complex_value> &in)
     return out;
 }
 
+// Bins 0..last of the transform of in, each summed directly.
+std::vector<complex_value> direct_bins(const std::vector<complex_value> &in, int last)
+{
+    const int n = int(in.size());
+    std::vector<complex_value> roots(n); // e^(−2πi t / n)
+    for (int t = 0; t < n; ++t)
+        roots[t] = std::polar(1.0, -2 * M_PI * t / n);
+    std::vector<complex_value> out(last + 1);
+    for (int b = 0; b <= last && b < n; ++b) {
+        complex_value sum;
+        for (int j = 0; j < n; ++j)
+            sum += in[j] * roots[(static_cast<long long>(b) * j) % n];
+        out[b] = sum;
+    }
+    return out;
+}
+
 std::vector<double> random_samples(int count, quint32 seed)
 {
     QRandomGenerator random(seed);
@@ -42,6 +59,8 @@ class tst_transform : public QObject
 private slots:
     void fft_matches_direct_dft_data();
     void fft_matches_direct_dft();
+    void large_fft_matches_direct_bins_data();
+    void large_fft_matches_direct_bins();
     void transform_size_data();
     void transform_size();
     void magnitudes_match_direct_dft_data();
@@ -72,6 +91,35 @@ void tst_transform::fft_matches_direct_dft()
         QVERIFY2(std::abs(out[b] - expected[b]) < 1e-9 * n, qPrintable(QString::number(b)));
 }
 
+void tst_transform::large_fft_matches_direct_bins_data()
+{
+    QTest::addColumn<int>("k");
+    for (int k = 11; k <= max_transform_bits; ++k)
+        QTest::addRow("2^%d", k) << k;
+}
+
+void tst_transform::large_fft_matches_direct_bins()
+{
+    // Too large for a whole direct transform: a spread of bins, each summed directly.
+    QFETCH(int, k);
+    const int n = 1 << k;
+    QRandomGenerator random(k + 1);
+    std::vector<complex_value> in(n);
+    for (complex_value &v : in)
+        v = {random.bounded(2.0) - 1, random.bounded(2.0) - 1};
+    std::vector<complex_value> out(n);
+    fft(in.data(), out.data(), k);
+    std::vector<complex_value> roots(n);
+    for (int t = 0; t < n; ++t)
+        roots[t] = std::polar(1.0, -2 * M_PI * t / n);
+    for (int b : {0, 1, 2, 3, 7, n / 4 - 1, n / 4, n / 2 - 1, n / 2, n / 2 + 1, n - 2, n - 1}) {
+        complex_value want;
+        for (int j = 0; j < n; ++j)
+            want += in[j] * roots[(static_cast<long long>(b) * j) % n];
+        QVERIFY2(std::abs(out[b] - want) < 1e-9 * n, qPrintable(QString::number(b)));
+    }
+}
+
 void tst_transform::transform_size_data()
 {
     QTest::addColumn<int>("count");
@@ -93,8 +141,11 @@ void tst_transform::transform_size()
 
 void tst_transform::magnitudes_match_direct_dft_data()
 {
+    // Long transforms leave out their last stages and sum the few wanted
+    // bins directly; sizes on both sides of that, whole and repeated.
     QTest::addColumn<int>("count");
-    for (int count : {1, 2, 3, 5, 8, 63, 64, 65, 100, 127, 1000})
+    for (int count : {1, 2, 3, 5, 8, 63, 64, 65, 100, 127, 1000, 8192, 8193, 12000, 16384, 20000,
+                      32767, 32768})
         QTest::addRow("%d samples", count) << count;
 }
 
@@ -108,7 +159,7 @@ void tst_transform::magnitudes_match_direct_dft()
     std::vector<complex_value> filled(m);
     for (int j = 0; j < m; ++j)
         filled[j] = samples[j % count];
-    const std::vector<complex_value> expected = direct_dft(filled);
+    const std::vector<complex_value> expected = direct_bins(filled, spectrum_bins);
 
     spectrum_analyzer analyzer;
     double magnitudes[spectrum_bins];
@@ -116,7 +167,7 @@ void tst_transform::magnitudes_match_direct_dft()
     QCOMPARE(nb, qMin(m, spectrum_bins));
     for (int b = 0; b < nb; ++b) {
         const double want = b + 1 < m ? std::abs(expected[b + 1]) : 0.0;
-        QVERIFY2(std::abs(magnitudes[b] - want) < 1e-7 * m * 16383,
+        QVERIFY2(std::abs(magnitudes[b] - want) < 1e-9 * m * 16383,
                  qPrintable(QStringLiteral("bin %1: %2 vs %3").arg(b + 1).arg(magnitudes[b]).arg(want)));
     }
 }
