@@ -2,9 +2,10 @@
 
 #include "signal/vector_state.h"
 
-#include <cmath>
-#include <climits>
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
 
 namespace tonara {
 
@@ -20,6 +21,38 @@ double sample_angle(int i, int order, double phi)
 }
 
 double amplitude_of(double proportion) { return full_scale * proportion / 100; }
+
+// Rescales values[0..count) into out[0..count) (out may be values itself).
+void normalize_into(const double *values, double *out, int count)
+{
+    double lo = 32768;
+    double hi = -32768;
+    for (int i = 0; i < count; ++i) {
+        const double v = values[i];
+        if (v > hi)
+            hi = v;
+        if (v < lo)
+            lo = v;
+    }
+    const double span = hi - lo;
+    if (!(span > 0) || !std::isfinite(span)) {
+        // No range to stretch (all samples equal, or unbounded): a flat line.
+        for (int i = 0; i < count; ++i)
+            out[i] = 0.0;
+        return;
+    }
+    const double k = full_scale / span;
+    for (int i = 0; i < count; ++i)
+        out[i] = values[i] * k - lo * k;
+}
+
+// A partial sum is kept after every this many rows: an edit re-adds at most
+// this many rows before the first one that changed.
+constexpr int rows_between_sums = 8;
+
+// Buffers kept for reuse when the table shrinks; what an edit frees is then
+// what the next one takes, without touching the allocator.
+constexpr std::size_t spare_limit = 16;
 
 } // namespace
 
@@ -47,27 +80,8 @@ int gen_harmonic(double *values, int order, double proportion, int phase)
 
 int normalize_data(double *values, int count)
 {
-    if (count <= 0)
-        return 0;
-    double lo = 32768;
-    double hi = -32768;
-    for (int i = 0; i < count; ++i) {
-        const double v = values[i];
-        if (v > hi)
-            hi = v;
-        if (v < lo)
-            lo = v;
-    }
-    const double span = hi - lo;
-    if (!(span > 0) || !std::isfinite(span)) {
-        // No range to stretch (all samples equal, or unbounded): a flat line.
-        for (int i = 0; i < count; ++i)
-            values[i] = 0.0;
-        return 0;
-    }
-    const double k = full_scale / span;
-    for (int i = 0; i < count; ++i)
-        values[i] = values[i] * k - lo * k;
+    if (count > 0)
+        normalize_into(values, values, count);
     return 0;
 }
 
@@ -79,44 +93,182 @@ int truncate_to_int(double value)
     return static_cast<int>(value);
 }
 
-const std::vector<double> &wave_synthesizer::unit_component(const key &k)
+wave_synthesizer::wave_synthesizer()
 {
-    auto found = components_.find(k);
-    if (found != components_.end())
-        return found->second;
-    std::vector<double> unit(sample_count);
-    const double phi = phase_radians(k.second);
+    spares_.reserve(spare_limit);
+}
+
+wave_synthesizer::~wave_synthesizer() = default;
+
+wave_synthesizer::buffer wave_synthesizer::take_buffer()
+{
+    if (spares_.empty())
+        return buffer(new double[sample_count]);
+    buffer b = std::move(spares_.back());
+    spares_.pop_back();
+    return b;
+}
+
+void wave_synthesizer::recycle(buffer spare)
+{
+    if (spare && spares_.size() < spare_limit)
+        spares_.push_back(std::move(spare));
+}
+
+const double *wave_synthesizer::unit_component(int order, int phase)
+{
+    const auto at = std::lower_bound(
+        components_.begin(), components_.end(), std::make_pair(order, phase),
+        [](const component &c, const std::pair<int, int> &k) {
+            return std::make_pair(c.order, c.phase) < k;
+        });
+    if (at != components_.end() && at->order == order && at->phase == phase) {
+        at->used = true;
+        return at->unit.get();
+    }
+    buffer unit = take_buffer();
+    const double phi = phase_radians(phase);
     for (int i = 0; i < sample_count; ++i)
-        unit[i] = (std::sin(sample_angle(i, k.first, phi)) + 1) * 0.5;
-    return components_.emplace(k, std::move(unit)).first->second;
+        unit[i] = (std::sin(sample_angle(i, order, phi)) + 1) * 0.5;
+    return components_.insert(at, component{order, phase, std::move(unit), true})->unit.get();
+}
+
+// Adds next_terms_[start..] to the sum `from` of the rows before them (the
+// fundamental alone when from is null), writing every partial sum that
+// next_sums_ asks for. Each sample sees exactly the operations of the plain
+// row-by-row sum, in the same order; only the loops are arranged so that
+// each pass over the running sum adds up to four rows, whose components
+// stream past it.
+void wave_synthesizer::add_terms(const double *from, int start, const double *fundamental)
+{
+    double *sum = next_sums_.back().sum.get();
+    if (from) {
+        std::copy(from, from + sample_count, sum);
+    } else {
+        const double a = amplitude_of(100.0);
+        for (int i = 0; i < sample_count; ++i)
+            sum[i] = fundamental[i] * a;
+    }
+    int r = start;
+    for (const partial_sum &target : next_sums_) {
+        while (r < target.rows) {
+            const term *t = next_terms_.data() + r;
+            switch (std::min(target.rows - r, 4)) {
+            case 4: {
+                const double *u0 = t[0].unit, *u1 = t[1].unit, *u2 = t[2].unit, *u3 = t[3].unit;
+                const double a0 = t[0].amplitude, a1 = t[1].amplitude;
+                const double a2 = t[2].amplitude, a3 = t[3].amplitude;
+                for (int i = 0; i < sample_count; ++i)
+                    sum[i] = (((sum[i] + u0[i] * a0) + u1[i] * a1) + u2[i] * a2) + u3[i] * a3;
+                r += 4;
+                break;
+            }
+            case 3: {
+                const double *u0 = t[0].unit, *u1 = t[1].unit, *u2 = t[2].unit;
+                const double a0 = t[0].amplitude, a1 = t[1].amplitude, a2 = t[2].amplitude;
+                for (int i = 0; i < sample_count; ++i)
+                    sum[i] = ((sum[i] + u0[i] * a0) + u1[i] * a1) + u2[i] * a2;
+                r += 3;
+                break;
+            }
+            case 2: {
+                const double *u0 = t[0].unit, *u1 = t[1].unit;
+                const double a0 = t[0].amplitude, a1 = t[1].amplitude;
+                for (int i = 0; i < sample_count; ++i)
+                    sum[i] = (sum[i] + u0[i] * a0) + u1[i] * a1;
+                r += 2;
+                break;
+            }
+            default: {
+                const double *u0 = t[0].unit;
+                const double a0 = t[0].amplitude;
+                for (int i = 0; i < sample_count; ++i)
+                    sum[i] = sum[i] + u0[i] * a0;
+                r += 1;
+                break;
+            }
+            }
+        }
+        if (target.sum.get() != sum)
+            std::copy(sum, sum + sample_count, target.sum.get());
+    }
 }
 
 void wave_synthesizer::synthesize(const std::vector<harmonic_value> &rows, double *wave)
 {
     clear_vector_upper_state();
-    used_.clear();
-    const key fundamental{1, 0};
-    used_.push_back(fundamental);
-    const std::vector<double> &base = unit_component(fundamental);
-    const double base_amplitude = amplitude_of(100.0);
-    for (int i = 0; i < sample_count; ++i)
-        wave[i] = base[i] * base_amplitude;
+    for (component &c : components_)
+        c.used = false;
+    const double *fundamental = unit_component(1, 0);
+    next_terms_.clear();
+    for (const harmonic_value &row : rows)
+        next_terms_.push_back({row.order, row.phase, amplitude_of(row.proportion),
+                               unit_component(row.order, row.phase)});
+    const int count = int(next_terms_.size());
 
-    for (const harmonic_value &row : rows) {
-        const key k{row.order, row.phase};
-        used_.push_back(k);
-        const std::vector<double> &unit = unit_component(k);
-        const double a = amplitude_of(row.proportion);
+    // The leading rows that add exactly what they added last time...
+    auto same_term = [](const term &a, const term &b) {
+        return a.order == b.order && a.phase == b.phase
+               && std::memcmp(&a.amplitude, &b.amplitude, sizeof(double)) == 0;
+    };
+    int same = 0;
+    while (same < count && same < int(terms_.size()) && same_term(terms_[same], next_terms_[same]))
+        ++same;
+    // ...and the longest kept sum among them to start from.
+    const partial_sum *from = nullptr;
+    for (const partial_sum &p : sums_)
+        if (p.rows <= same)
+            from = &p;
+    const int start = from ? from->rows : 0;
+
+    next_sums_.clear();
+    for (int r = start + 1; r <= count; ++r)
+        if (r % rows_between_sums == 0 || r == count)
+            next_sums_.push_back({r, take_buffer()});
+    if (count > start)
+        add_terms(from ? from->sum.get() : nullptr, start, fundamental);
+
+    if (count == 0) {
+        const double a = amplitude_of(100.0);
         for (int i = 0; i < sample_count; ++i)
-            wave[i] = wave[i] + unit[i] * a;
+            wave[i] = fundamental[i] * a;
+        normalize_data(wave, sample_count);
+    } else {
+        normalize_into(count == start ? from->sum.get() : next_sums_.back().sum.get(), wave,
+                       sample_count);
     }
-    normalize_data(wave, sample_count);
 
-    // Keep only what the table still uses, so memory follows the table.
-    for (auto it = components_.begin(); it != components_.end();)
-        it = std::find(used_.begin(), used_.end(), it->first) != used_.end()
-                 ? std::next(it)
-                 : components_.erase(it);
+    // Keep the sums that stay valid at every few rows and the whole one.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < sums_.size(); ++i) {
+        partial_sum &p = sums_[i];
+        if (p.rows <= start && (p.rows % rows_between_sums == 0 || p.rows == count)) {
+            if (kept != i)
+                sums_[kept] = std::move(p);
+            ++kept;
+        } else {
+            recycle(std::move(p.sum));
+        }
+    }
+    sums_.erase(sums_.begin() + kept, sums_.end());
+    for (partial_sum &p : next_sums_)
+        sums_.push_back(std::move(p));
+    next_sums_.clear();
+    terms_.swap(next_terms_);
+
+    // Drop the components the table no longer uses, so memory follows the table.
+    kept = 0;
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        component &c = components_[i];
+        if (c.used) {
+            if (kept != i)
+                components_[kept] = std::move(c);
+            ++kept;
+        } else {
+            recycle(std::move(c.unit));
+        }
+    }
+    components_.erase(components_.begin() + kept, components_.end());
 }
 
 } // namespace tonara

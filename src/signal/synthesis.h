@@ -4,8 +4,7 @@
 
 #include <QString>
 
-#include <map>
-#include <utility>
+#include <memory>
 #include <vector>
 
 namespace tonara {
@@ -39,19 +38,57 @@ int normalize_data(double *values, int count);
 int truncate_to_int(double value);
 
 // Sums the fundamental and the rows into wave (sample_count doubles) and
-// normalises it. Each component's unit shape, (sin(...) + 1) * 0.5, is kept
-// per (order, phase), so an edit only computes the sines of what is new; the
-// samples are bit-identical to computing every component afresh.
+// normalises it, bit-identical to computing every component afresh and adding
+// them in row order. Nothing known is computed again: each component's unit
+// shape, (sin(...) + 1) * 0.5, is kept per (order, phase), so only a new row
+// costs sines; and the running sum is kept after every few rows, so an edit
+// only re-adds the rows from the first one that changed (appending a row adds
+// just that one). Buffers are reused, so an edit allocates nothing once the
+// table has reached its size.
 class wave_synthesizer {
 public:
+    wave_synthesizer();
+    ~wave_synthesizer();
+    wave_synthesizer(const wave_synthesizer &) = delete;
+    wave_synthesizer &operator=(const wave_synthesizer &) = delete;
+
     void synthesize(const std::vector<harmonic_value> &rows, double *wave);
 
 private:
-    using key = std::pair<int, int>; // order, phase
-    const std::vector<double> &unit_component(const key &k);
+    using buffer = std::unique_ptr<double[]>; // sample_count doubles
 
-    std::map<key, std::vector<double>> components_;
-    std::vector<key> used_; // keys of the last synthesis, reused to avoid allocating
+    struct component {
+        int order;
+        int phase;
+        buffer unit;
+        bool used; // by the table being synthesised
+    };
+
+    // What one row adds: its component times its amplitude.
+    struct term {
+        int order;
+        int phase;
+        double amplitude;
+        const double *unit;
+    };
+
+    // The fundamental plus the first `rows` terms, before normalisation.
+    struct partial_sum {
+        int rows;
+        buffer sum;
+    };
+
+    const double *unit_component(int order, int phase);
+    void add_terms(const double *from, int start, const double *fundamental);
+    buffer take_buffer();
+    void recycle(buffer spare);
+
+    std::vector<component> components_; // sorted by order, then phase
+    std::vector<term> terms_;           // the rows of the last synthesis
+    std::vector<term> next_terms_;
+    std::vector<partial_sum> sums_;      // ascending; the last one is the whole sum
+    std::vector<partial_sum> next_sums_;
+    std::vector<buffer> spares_;
 };
 
 } // namespace tonara

@@ -35,6 +35,33 @@ bool bit_identical(const std::vector<double> &a, const double *b)
     return std::memcmp(a.data(), b, sizeof(double) * a.size()) == 0;
 }
 
+// Orders 2, 3, … with proportions and phases that differ from row to row.
+std::vector<harmonic_value> table_of(int count)
+{
+    std::vector<harmonic_value> rows;
+    for (int r = 0; r < count; ++r)
+        rows.push_back({2 + r, 0.1 + (r * 37) % 1000 / 10.0, (r * 53) % 360});
+    return rows;
+}
+
+// One edit of a table, as the commands and a hand-edited cell can make it.
+enum class edit { append, remove, proportion, phase, insert, clear, none, duplicate };
+
+std::vector<harmonic_value> edited(std::vector<harmonic_value> rows, edit what, int at)
+{
+    switch (what) {
+    case edit::append: rows.push_back({99, 12.5, 45}); break;
+    case edit::remove: rows.erase(rows.begin() + at); break;
+    case edit::proportion: rows[at].proportion = 77.7; break;
+    case edit::phase: rows[at].phase = (rows[at].phase + 90) % 360; break;
+    case edit::insert: rows.insert(rows.begin() + at, harmonic_value{98, 3.3, -30}); break;
+    case edit::clear: rows.clear(); break;
+    case edit::none: break;
+    case edit::duplicate: rows.push_back(rows[at]); break;
+    }
+    return rows;
+}
+
 } // namespace
 
 class tst_synthesis : public QObject
@@ -53,6 +80,8 @@ private slots:
     void truncate_to_int_data();
     void truncate_to_int();
     void synthesizer_matches_reference_over_edits();
+    void synthesizer_matches_reference_after_edit_data();
+    void synthesizer_matches_reference_after_edit();
 };
 
 void tst_synthesis::fundamental_values_data()
@@ -219,6 +248,64 @@ void tst_synthesis::synthesizer_matches_reference_over_edits()
         QVERIFY2(bit_identical(reference_sum(rows), wave.data()),
                  qPrintable(QStringLiteral("step %1, %2 rows").arg(step).arg(rows.size())));
     }
+}
+
+void tst_synthesis::synthesizer_matches_reference_after_edit_data()
+{
+    // The synthesizer keeps running sums after every few rows; edits just
+    // before, on and after such a row, at both ends and everywhere at once.
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("what");
+    QTest::addColumn<int>("at");
+    auto row = [](const char *name, int rows, edit what, int at = 0) {
+        QTest::newRow(name) << rows << int(what) << at;
+    };
+    row("append to empty", 0, edit::append);
+    row("append as 8th", 7, edit::append);
+    row("append as 9th", 8, edit::append);
+    row("append as 17th", 16, edit::append);
+    row("append as 20th", 19, edit::append);
+    row("remove the only row", 1, edit::remove, 0);
+    row("remove first of 19", 19, edit::remove, 0);
+    row("remove 8th of 19", 19, edit::remove, 7);
+    row("remove 9th of 19", 19, edit::remove, 8);
+    row("remove middle of 19", 19, edit::remove, 9);
+    row("remove last of 19", 19, edit::remove, 18);
+    row("remove last of 16", 16, edit::remove, 15);
+    row("remove 17th of 17", 17, edit::remove, 16);
+    row("proportion of first of 19", 19, edit::proportion, 0);
+    row("proportion of 9th of 19", 19, edit::proportion, 8);
+    row("proportion of last of 19", 19, edit::proportion, 18);
+    row("phase of 12th of 19", 19, edit::phase, 11);
+    row("insert before 5th of 19", 19, edit::insert, 4);
+    row("insert before 17th of 19", 19, edit::insert, 16);
+    row("clear 19", 19, edit::clear);
+    row("same 19 again", 19, edit::none);
+    row("same empty table again", 0, edit::none);
+    row("a row like the 3rd appended", 12, edit::duplicate, 2);
+}
+
+void tst_synthesis::synthesizer_matches_reference_after_edit()
+{
+    // After the edit, and again after undoing it: what was kept for the first
+    // table must still be right when the table comes back.
+    QFETCH(int, rows);
+    QFETCH(int, what);
+    QFETCH(int, at);
+    const std::vector<harmonic_value> before = table_of(rows);
+    const std::vector<harmonic_value> after = edited(before, edit(what), at);
+    const std::vector<double> expected_before = reference_sum(before);
+    const std::vector<double> expected_after = reference_sum(after);
+    wave_synthesizer synthesizer;
+    std::vector<double> wave = samples();
+    synthesizer.synthesize(before, wave.data());
+    QVERIFY(bit_identical(expected_before, wave.data()));
+    synthesizer.synthesize(after, wave.data());
+    QVERIFY2(bit_identical(expected_after, wave.data()), "after the edit");
+    synthesizer.synthesize(before, wave.data());
+    QVERIFY2(bit_identical(expected_before, wave.data()), "after undoing it");
+    synthesizer.synthesize(after, wave.data());
+    QVERIFY2(bit_identical(expected_after, wave.data()), "after redoing it");
 }
 
 QTEST_APPLESS_MAIN(tst_synthesis)
