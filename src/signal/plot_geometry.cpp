@@ -27,12 +27,12 @@ int ycb(int y) { return truncate_to_int(168 - (y / 16383.0) * 168 + 225); }
 
 void fill_pixel_table(const double *samples, int count, std::array<int, curve_columns> &table)
 {
-    int c = 0;
-    for (long long j = 1; j <= count && c < curve_columns; ++j) {
-        while (c < curve_columns && j * curve_columns >= (c + 1LL) * count) {
-            table[c] = truncate_to_int(samples[j - 1]);
-            ++c;
-        }
+    if (count < 1)
+        return;
+    // Column c takes the first sample number j with j × 488 ≥ (c + 1) × count.
+    for (int c = 0; c < curve_columns; ++c) {
+        const long long j = ((c + 1LL) * count + curve_columns - 1) / curve_columns;
+        table[c] = truncate_to_int(samples[j - 1]);
     }
 }
 

@@ -1,16 +1,24 @@
 #include "signal/plot_render.h"
 
+#include <QLine>
 #include <QPainter>
 #include <QPen>
+
+#include <vector>
 
 namespace tonara {
 
 namespace {
 
+// Hands each group of segments to the painter in one call; the lines are
+// drawn one by one exactly as separate calls would draw them.
 void draw_segments(QPainter &painter, const std::vector<plot_segment> &segments)
 {
+    static std::vector<QLine> lines; // GUI thread only; keeps its capacity
+    lines.clear();
     for (const plot_segment &s : segments)
-        painter.drawLine(s.x1, s.y1, s.x2, s.y2);
+        lines.emplace_back(s.x1, s.y1, s.x2, s.y2);
+    painter.drawLines(lines.data(), int(lines.size()));
 }
 
 void draw_frames(QPainter &painter)
@@ -42,19 +50,33 @@ QImage make_plot_image()
 
 void render_plots(QImage &image, const plot_drawing &drawing)
 {
+    {
+        // Every colour painted here is opaque and nothing is antialiased, so
+        // each pixel ends up either untouched or opaque, and opaque pixels
+        // have the same bits premultiplied or not. Painting through a
+        // premultiplied view of the same pixels gives the same picture while
+        // sparing the painter a conversion of every span it touches.
+        const bool same_bits = image.format() == QImage::Format_ARGB32;
+        QImage view = same_bits ? QImage(image.bits(), image.width(), image.height(),
+                                         image.bytesPerLine(), QImage::Format_ARGB32_Premultiplied)
+                                : QImage();
+        QPainter painter(same_bits ? &view : &image);
+        draw_frames(painter);
+
+        painter.setPen(QPen(Qt::red, 1));
+        draw_segments(painter, drawing.curve);
+
+        draw_spectrum_axes(painter);
+
+        painter.setPen(QPen(Qt::red, drawing.bar_width));
+        draw_segments(painter, drawing.bars);
+
+        painter.setPen(QPen(Qt::darkGray, 1));
+        draw_segments(painter, drawing.ticks);
+    }
+    // Text edges are blended, so the labels go through the image itself.
     QPainter painter(&image);
-    draw_frames(painter);
-
-    painter.setPen(QPen(Qt::red, 1));
-    draw_segments(painter, drawing.curve);
-
-    draw_spectrum_axes(painter);
-
-    painter.setPen(QPen(Qt::red, drawing.bar_width));
-    draw_segments(painter, drawing.bars);
-
     painter.setPen(QPen(Qt::darkGray, 1));
-    draw_segments(painter, drawing.ticks);
     for (const plot_label &label : drawing.labels)
         painter.drawText(QPointF(label.x, label.y), label.text);
 }

@@ -41,6 +41,8 @@ private slots:
     void time_columns_are_exact();
     void pixel_table_data();
     void pixel_table();
+    void pixel_table_follows_the_samples_data();
+    void pixel_table_follows_the_samples();
     void spectrum_layout_data();
     void spectrum_layout();
     void fundamental_alone();
@@ -128,6 +130,30 @@ void tst_plot_geometry::pixel_table()
     fill_pixel_table(samples.data(), count, table);
     QTEST(table[column], "sample");
     QVERIFY(std::find(table.begin(), table.end(), -1) == table.end());
+}
+
+void tst_plot_geometry::pixel_table_follows_the_samples_data()
+{
+    QTest::addColumn<int>("count");
+    for (int count : {1, 2, 487, 488, 489, 975, 976, 977, 1000, 4095, 32767, 32768, 65536, 100003})
+        QTest::addRow("%d", count) << count;
+}
+
+void tst_plot_geometry::pixel_table_follows_the_samples()
+{
+    // Sample by sample: a column is set each time j / count reaches (c + 1) / 488.
+    QFETCH(int, count);
+    const std::vector<double> samples = ramp(count);
+    std::array<int, curve_columns> expected;
+    int c = 0;
+    for (long long j = 1; j <= count; ++j) {
+        while (c < curve_columns && j * curve_columns >= (c + 1LL) * count)
+            expected[c++] = int(samples[j - 1]);
+    }
+    QCOMPARE(c, curve_columns);
+    std::array<int, curve_columns> table;
+    fill_pixel_table(samples.data(), count, table);
+    QVERIFY(table == expected);
 }
 
 void tst_plot_geometry::spectrum_layout_data()

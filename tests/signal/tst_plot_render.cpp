@@ -2,6 +2,7 @@
 #include "signal/plot_render.h"
 #include "signal/synthesis.h"
 
+#include <QPainter>
 #include <QtTest>
 
 #include <vector>
@@ -25,6 +26,37 @@ QImage fundamental_image()
     return render(wave.data(), sample_count);
 }
 
+// Every segment drawn with its own call, straight onto the image: the
+// plainest way to paint a drawing, for the fast painting to match.
+QImage plain_painting(const plot_drawing &d)
+{
+    QImage image = make_plot_image();
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::lightGray, 1));
+    painter.drawRect(QRect(QPoint(0, 0), QPoint(500, 200)));
+    painter.drawRect(QRect(QPoint(0, 219), QPoint(500, 419)));
+    painter.fillRect(QRect(1, 1, 500, 200), Qt::white);
+    painter.fillRect(QRect(1, 220, 500, 200), Qt::white);
+    auto lines = [&](const std::vector<plot_segment> &segments) {
+        for (const plot_segment &s : segments)
+            painter.drawLine(s.x1, s.y1, s.x2, s.y2);
+    };
+    painter.setPen(QPen(Qt::red, 1));
+    lines(d.curve);
+    painter.setPen(QPen(Qt::darkGray, 1));
+    for (int y : {230, 272, 314, 356})
+        painter.drawLine(15, y, 20, y);
+    painter.drawLine(20, 393, 20, 225);
+    painter.drawLine(20, 393, 497, 393);
+    painter.setPen(QPen(Qt::red, d.bar_width));
+    lines(d.bars);
+    painter.setPen(QPen(Qt::darkGray, 1));
+    lines(d.ticks);
+    for (const plot_label &label : d.labels)
+        painter.drawText(QPointF(label.x, label.y), label.text);
+    return image;
+}
+
 const QRgb red = qRgb(255, 0, 0);
 const QRgb white = qRgb(255, 255, 255);
 const QRgb light_gray = QColor(Qt::lightGray).rgb();
@@ -44,6 +76,8 @@ private slots:
     void curve_is_red_at_its_columns();
     void empty_samples_keep_the_frame();
     void redraw_erases_previous_plot();
+    void matches_plain_painting_data();
+    void matches_plain_painting();
 };
 
 void tst_plot_render::image_format()
@@ -130,6 +164,38 @@ void tst_plot_render::redraw_erases_previous_plot()
     render_plots(image, builder.describe(wave.data(), sample_count));
     render_plots(image, builder.describe(nullptr, 0));
     QCOMPARE(image.pixel(48, 300), white);
+}
+
+void tst_plot_render::matches_plain_painting_data()
+{
+    QTest::addColumn<int>("highest"); // highest order, all at 100 %; 0: no samples
+    QTest::newRow("no samples") << 0;
+    QTest::newRow("fundamental: wide bars") << 1;
+    QTest::newRow("up to order 45: thin bars") << 45;
+    QTest::newRow("up to order 99") << 99;
+}
+
+void tst_plot_render::matches_plain_painting()
+{
+    QFETCH(int, highest);
+    std::vector<harmonic_value> rows;
+    for (int order = 2; order <= highest; ++order)
+        rows.push_back({order, 100.0, order * 7 % 360});
+    std::vector<double> wave(sample_count);
+    wave_synthesizer().synthesize(rows, wave.data());
+    plot_builder builder;
+    const plot_drawing &drawing = builder.describe(wave.data(), highest > 0 ? sample_count : 0);
+    QImage image = make_plot_image();
+    render_plots(image, drawing);
+    const QImage expected = plain_painting(drawing);
+    QCOMPARE(image.format(), expected.format());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != expected.pixel(x, y))
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2): %3 instead of %4")
+                                     .arg(x).arg(y)
+                                     .arg(image.pixel(x, y), 8, 16, QChar('0'))
+                                     .arg(expected.pixel(x, y), 8, 16, QChar('0'))));
 }
 
 QTEST_MAIN(tst_plot_render)
