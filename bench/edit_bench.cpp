@@ -1,0 +1,139 @@
+// What one change of the harmonic table costs, from the rows to the painted
+// plot image (synthesis, drawing data, painting), beside the written algorithm
+// doing the same: every component's sines again and the recursive transform.
+#include "ratios.h"
+#include "written_algorithm.h"
+
+#include "signal/plot_geometry.h"
+#include "signal/plot_render.h"
+#include "signal/synthesis.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <vector>
+
+namespace {
+
+using tonara::harmonic_value;
+
+// Orders 2, 3, … with varied proportions and phases, as a full table would hold.
+std::vector<harmonic_value> table_rows(int count)
+{
+    std::vector<harmonic_value> rows;
+    for (int r = 0; r < count; ++r)
+        rows.push_back({2 + r, 5.0 + (r * 37) % 95, (r * 53) % 360});
+    return rows;
+}
+
+struct edit_path {
+    tonara::wave_synthesizer synthesizer;
+    tonara::plot_builder plots;
+    std::vector<double> wave = std::vector<double>(tonara::sample_count);
+    QImage image = tonara::make_plot_image();
+
+    void run(const std::vector<harmonic_value> &rows)
+    {
+        synthesizer.synthesize(rows, wave.data());
+        tonara::render_plots(image, plots.describe(wave.data(), tonara::sample_count));
+    }
+};
+
+struct written_edit_path {
+    std::vector<double> wave = std::vector<double>(tonara::sample_count);
+    std::array<double, tonara::spectrum_bins> magnitudes{};
+    tonara::plot_drawing drawing;
+    QImage image = tonara::make_plot_image();
+
+    void run(const std::vector<harmonic_value> &rows)
+    {
+        baseline::synthesize(rows, wave.data());
+        const int nb = baseline::magnitudes(wave.data(), tonara::sample_count, magnitudes.data());
+        tonara::describe_plots(wave.data(), tonara::sample_count, magnitudes.data(), nb, drawing);
+        tonara::render_plots(image, drawing);
+    }
+};
+
+// The written algorithm costs the same whatever the edit: the table it ends with decides.
+void written_edit(benchmark::State &state)
+{
+    const std::vector<harmonic_value> rows = table_rows(int(state.range(0)));
+    written_edit_path path;
+    for (auto _ : state)
+        path.run(rows);
+}
+BENCHMARK(written_edit)->Arg(0)->Arg(10)->Arg(97)->Arg(98)->Unit(benchmark::kMillisecond);
+
+// The slowest edit that needs no new sines: the first row's proportion
+// changes, so every row is added again from its kept component. With no
+// rows it is the fundamental alone, what Clear leaves.
+void edit_path_all_rows(benchmark::State &state)
+{
+    std::vector<harmonic_value> rows = table_rows(int(state.range(0)));
+    edit_path path;
+    path.run(rows);
+    int step = 0;
+    for (auto _ : state) {
+        if (!rows.empty())
+            rows[0].proportion = 10.0 + (++step % 50);
+        path.run(rows);
+    }
+}
+BENCHMARK(edit_path_all_rows)->Arg(0)->Arg(10)->Arg(98)->Unit(benchmark::kMillisecond);
+
+// Each timed edit starts where a user's would: the synthesizer holds the 97
+// rows and nothing of the 98th (its component was dropped with its row, and
+// its buffer waits for reuse).
+void add_98th_row(benchmark::State &state)
+{
+    const std::vector<harmonic_value> full = table_rows(98);
+    const std::vector<harmonic_value> before(full.begin(), full.end() - 1);
+    edit_path path;
+    for (auto _ : state) {
+        state.PauseTiming();
+        path.run(before);
+        state.ResumeTiming();
+        path.run(full);
+    }
+}
+BENCHMARK(add_98th_row)->Unit(benchmark::kMillisecond);
+
+void delete_middle_of_98(benchmark::State &state)
+{
+    const std::vector<harmonic_value> full = table_rows(98);
+    std::vector<harmonic_value> after = full;
+    after.erase(after.begin() + 49);
+    edit_path path;
+    for (auto _ : state) {
+        state.PauseTiming();
+        path.run(full);
+        state.ResumeTiming();
+        path.run(after);
+    }
+}
+BENCHMARK(delete_middle_of_98)->Unit(benchmark::kMillisecond);
+
+void change_proportion_of_98(benchmark::State &state)
+{
+    std::vector<harmonic_value> rows = table_rows(98);
+    edit_path path;
+    path.run(rows);
+    int step = 0;
+    for (auto _ : state) {
+        rows[40].proportion = 10.0 + (++step % 50);
+        path.run(rows);
+    }
+}
+BENCHMARK(change_proportion_of_98)->Unit(benchmark::kMillisecond);
+
+const bool ratios_registered[] = {
+    bench::add_ratio({"edit, no rows", "edit_path_all_rows/0", "written_edit/0", 0, 0}),
+    bench::add_ratio({"edit of the first of 10 rows", "edit_path_all_rows/10", "written_edit/10", 0, 0}),
+    bench::add_ratio({"edit of the first of 98 rows", "edit_path_all_rows/98", "written_edit/98", 0, 0}),
+    bench::add_ratio({"adding the 98th row", "add_98th_row", "written_edit/98", 40, 1.0}),
+    bench::add_ratio({"deleting a middle row of 98", "delete_middle_of_98", "written_edit/97", 15, 0}),
+    bench::add_ratio({"changing a proportion (row 41 of 98)", "change_proportion_of_98",
+                      "written_edit/98", 0, 0}),
+};
+
+} // namespace

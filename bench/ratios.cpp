@@ -1,0 +1,114 @@
+#include "ratios.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+namespace {
+
+std::vector<ratio> &registered()
+{
+    static std::vector<ratio> ratios;
+    return ratios;
+}
+
+struct timing {
+    std::vector<double> cpu_ms;
+    std::vector<double> real_ms;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The console table as usual, keeping every run's time per iteration.
+class recording_reporter : public benchmark::ConsoleReporter {
+public:
+    recording_reporter() : benchmark::ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        benchmark::ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            const double to_ms = 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            timing &t = timings[run.benchmark_name()];
+            t.cpu_ms.push_back(run.GetAdjustedCPUTime() * to_ms);
+            t.real_ms.push_back(run.GetAdjustedRealTime() * to_ms);
+        }
+    }
+
+    std::map<std::string, timing> timings;
+};
+
+std::string target_text(const ratio &r)
+{
+    std::string text;
+    char part[64];
+    if (r.at_least > 0) {
+        std::snprintf(part, sizeof part, ">= %gx", r.at_least);
+        text += part;
+    }
+    if (r.under_ms > 0) {
+        std::snprintf(part, sizeof part, "%s< %g ms", text.empty() ? "" : ", ", r.under_ms);
+        text += part;
+    }
+    return text;
+}
+
+} // namespace
+
+bool add_ratio(const ratio &r)
+{
+    registered().push_back(r);
+    return true;
+}
+
+bool run_and_print_ratios()
+{
+    recording_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    bool printed_head = false;
+    bool all_met = true;
+    for (const ratio &r : registered()) {
+        const auto measured = reporter.timings.find(r.measured);
+        const auto baseline = reporter.timings.find(r.baseline);
+        if (measured == reporter.timings.end() || baseline == reporter.timings.end())
+            continue;
+        if (!printed_head) {
+            std::printf("\nSpeed-up over the written algorithm, same run (CPU time; wall time in brackets)\n");
+            std::printf("%-40s %-16s %12s %12s %16s  %s\n", "action", "baseline", "measured ms",
+                        "baseline ms", "speed-up", "target");
+            printed_head = true;
+        }
+        const double cpu = median(measured->second.cpu_ms);
+        const double real = median(measured->second.real_ms);
+        const double base_cpu = median(baseline->second.cpu_ms);
+        const double base_real = median(baseline->second.real_ms);
+        const double speed_up = base_cpu / cpu;
+        const bool met = (r.at_least <= 0 || speed_up >= r.at_least)
+                         && (r.under_ms <= 0 || cpu < r.under_ms);
+        all_met = all_met && met;
+        char speed[40];
+        std::snprintf(speed, sizeof speed, "%.1fx (%.1fx)", speed_up, base_real / real);
+        const std::string target = target_text(r);
+        std::printf("%-40s %-16s %12.3f %12.3f %16s  %s%s\n", r.what, r.baseline, cpu, base_cpu,
+                    speed, target.c_str(),
+                    target.empty() ? "" : (met ? ": met" : ": NOT MET"));
+    }
+    std::fflush(stdout);
+    return all_met;
+}
+
+} // namespace bench
