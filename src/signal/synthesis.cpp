@@ -95,6 +95,13 @@ int truncate_to_int(double value)
 
 wave_synthesizer::wave_synthesizer()
 {
+    // Room for a full table (orders 2..99), so that edits do not reallocate.
+    constexpr std::size_t full_table = 100;
+    components_.reserve(full_table);
+    terms_.reserve(full_table);
+    next_terms_.reserve(full_table);
+    sums_.reserve(full_table / rows_between_sums + 2);
+    next_sums_.reserve(full_table / rows_between_sums + 2);
     spares_.reserve(spare_limit);
 }
 

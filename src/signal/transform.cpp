@@ -34,60 +34,64 @@ int reverse_bits(int value, int bits)
     return r;
 }
 
-// One decimation-in-frequency radix-4 step over blocks of 4q points: the two
-// radix-2 steps of spans 2q and q done in one pass over the data.
-void radix4_stage(double *re, double *im, int n, int q, const double *tw)
+// The butterflies of one block of a radix-4 step: the two radix-2 steps of
+// spans 2q and q over the quarters 0..3 of the block, in one pass. Separate
+// pointers that the compiler may take as independent let it vectorise.
+void radix4_block(double *__restrict r0, double *__restrict r1, double *__restrict r2,
+                  double *__restrict r3, double *__restrict i0, double *__restrict i1,
+                  double *__restrict i2, double *__restrict i3, const double *__restrict tw,
+                  int q)
 {
     const double *w1r = tw, *w1i = tw + q;
     const double *w2r = tw + 2 * q, *w2i = tw + 3 * q;
     const double *w3r = tw + 4 * q, *w3i = tw + 5 * q;
-    for (int s = 0; s < n; s += 4 * q) {
-        double *__restrict r0 = re + s;
-        double *__restrict r1 = re + s + q;
-        double *__restrict r2 = re + s + 2 * q;
-        double *__restrict r3 = re + s + 3 * q;
-        double *__restrict i0 = im + s;
-        double *__restrict i1 = im + s + q;
-        double *__restrict i2 = im + s + 2 * q;
-        double *__restrict i3 = im + s + 3 * q;
-        for (int j = 0; j < q; ++j) {
-            const double t0r = r0[j] + r2[j], t0i = i0[j] + i2[j];
-            const double t1r = r0[j] - r2[j], t1i = i0[j] - i2[j];
-            const double t2r = r1[j] + r3[j], t2i = i1[j] + i3[j];
-            // (a1 − a3) × (−i)
-            const double t3r = i1[j] - i3[j], t3i = r3[j] - r1[j];
-            const double y2r = t0r - t2r, y2i = t0i - t2i;
-            const double y1r = t1r + t3r, y1i = t1i + t3i;
-            const double y3r = t1r - t3r, y3i = t1i - t3i;
-            r0[j] = t0r + t2r;
-            i0[j] = t0i + t2i;
-            r1[j] = y2r * w2r[j] - y2i * w2i[j];
-            i1[j] = y2r * w2i[j] + y2i * w2r[j];
-            r2[j] = y1r * w1r[j] - y1i * w1i[j];
-            i2[j] = y1r * w1i[j] + y1i * w1r[j];
-            r3[j] = y3r * w3r[j] - y3i * w3i[j];
-            i3[j] = y3r * w3i[j] + y3i * w3r[j];
-        }
+    for (int j = 0; j < q; ++j) {
+        const double a0r = r0[j], a0i = i0[j], a1r = r1[j], a1i = i1[j];
+        const double a2r = r2[j], a2i = i2[j], a3r = r3[j], a3i = i3[j];
+        const double t0r = a0r + a2r, t0i = a0i + a2i;
+        const double t1r = a0r - a2r, t1i = a0i - a2i;
+        const double t2r = a1r + a3r, t2i = a1i + a3i;
+        const double t3r = a1i - a3i, t3i = a3r - a1r; // (a1 − a3) × (−i)
+        const double y2r = t0r - t2r, y2i = t0i - t2i;
+        const double y1r = t1r + t3r, y1i = t1i + t3i;
+        const double y3r = t1r - t3r, y3i = t1i - t3i;
+        r0[j] = t0r + t2r;
+        i0[j] = t0i + t2i;
+        r1[j] = y2r * w2r[j] - y2i * w2i[j];
+        i1[j] = y2r * w2i[j] + y2i * w2r[j];
+        r2[j] = y1r * w1r[j] - y1i * w1i[j];
+        i2[j] = y1r * w1i[j] + y1i * w1r[j];
+        r3[j] = y3r * w3r[j] - y3i * w3i[j];
+        i3[j] = y3r * w3i[j] + y3i * w3r[j];
+    }
+}
+
+// One decimation-in-frequency radix-4 step over blocks of 4q points.
+void radix4_stage(double *re, double *im, int n, int q, const double *tw)
+{
+    for (int s = 0; s < n; s += 4 * q)
+        radix4_block(re + s, re + s + q, re + s + 2 * q, re + s + 3 * q, im + s, im + s + q,
+                     im + s + 2 * q, im + s + 3 * q, tw, q);
+}
+
+void radix2_block(double *__restrict r0, double *__restrict r1, double *__restrict i0,
+                  double *__restrict i1, const double *__restrict tw, int h)
+{
+    const double *wr = tw, *wi = tw + h;
+    for (int j = 0; j < h; ++j) {
+        const double dr = r0[j] - r1[j], di = i0[j] - i1[j];
+        r0[j] = r0[j] + r1[j];
+        i0[j] = i0[j] + i1[j];
+        r1[j] = dr * wr[j] - di * wi[j];
+        i1[j] = dr * wi[j] + di * wr[j];
     }
 }
 
 // One decimation-in-frequency radix-2 step over blocks of 2h points.
 void radix2_stage(double *re, double *im, int n, int h, const double *tw)
 {
-    const double *wr = tw, *wi = tw + h;
-    for (int s = 0; s < n; s += 2 * h) {
-        double *__restrict r0 = re + s;
-        double *__restrict r1 = re + s + h;
-        double *__restrict i0 = im + s;
-        double *__restrict i1 = im + s + h;
-        for (int j = 0; j < h; ++j) {
-            const double dr = r0[j] - r1[j], di = i0[j] - i1[j];
-            r0[j] = r0[j] + r1[j];
-            i0[j] = i0[j] + i1[j];
-            r1[j] = dr * wr[j] - di * wi[j];
-            i1[j] = dr * wi[j] + di * wr[j];
-        }
-    }
+    for (int s = 0; s < n; s += 2 * h)
+        radix2_block(re + s, re + s + h, im + s, im + s + h, tw, h);
 }
 
 // A complex transform of one power-of-two size, in place on separate real and
