@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace tonara {
 
@@ -46,8 +48,8 @@ void normalize_into(const double *values, double *out, int count)
         out[i] = values[i] * k - lo * k;
 }
 
-// A partial sum is kept after every this many rows: an edit re-adds at most
-// this many rows before the first one that changed.
+// A partial sum is kept after every this many rows: an edit re-adds fewer
+// than this many rows before the first one that changed.
 constexpr int rows_between_sums = 8;
 
 // Buffers kept for reuse when the table shrinks; what an edit frees is then

@@ -43,8 +43,8 @@ int truncate_to_int(double value);
 // shape, (sin(...) + 1) * 0.5, is kept per (order, phase), so only a new row
 // costs sines; and the running sum is kept after every few rows, so an edit
 // only re-adds the rows from the first one that changed (appending a row adds
-// just that one). Buffers are reused, so an edit allocates nothing once the
-// table has reached its size.
+// just that one). Buffers that an edit frees serve the next one, so new
+// memory is asked for only when the table grows.
 class wave_synthesizer {
 public:
     wave_synthesizer();

@@ -128,8 +128,6 @@ public:
         }
     }
 
-    int size() const { return size_; }
-
     void run(double *re, double *im) const
     {
         for (const stage &s : stages_) {
