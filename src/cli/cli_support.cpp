@@ -16,10 +16,11 @@ namespace tonara::cli {
 
 int fail(int status, const QString &message)
 {
-    // One line, whatever the message carries.
+    // One line, whatever the message carries (reasons from the system may
+    // hold line ends).
     QString line = message;
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QByteArray bytes = (QStringLiteral("tonara-cli: ") + line.simplified() + QLatin1Char('\n')).toUtf8();
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QByteArray bytes = (QStringLiteral("tonara-cli: ") + line.trimmed() + QLatin1Char('\n')).toUtf8();
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
     std::fflush(stderr);
     return status;

@@ -33,8 +33,17 @@ inline run_result run_cli(const QStringList &arguments,
                           const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
                           const QString &working_dir = QString())
 {
+    // Under the leak checker a clean run still lists the suppressions it
+    // used on stderr; that list is not the program's output. Leaks are still
+    // reported, and fail the run through its exit status.
+    QProcessEnvironment checked = environment;
+    const QString leak_options = checked.value(QStringLiteral("LSAN_OPTIONS"));
+    checked.insert(QStringLiteral("LSAN_OPTIONS"),
+                   leak_options.isEmpty() ? QStringLiteral("print_suppressions=0")
+                                          : leak_options + QStringLiteral(":print_suppressions=0"));
+
     QProcess process;
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(checked);
     if (!working_dir.isEmpty())
         process.setWorkingDirectory(working_dir);
     process.start(QStringLiteral(TONARA_CLI), arguments);
