@@ -119,16 +119,16 @@ public:
     QString file(const QString &name) const { return dir_.filePath(name); }
 
     // Rows as the add command appends them, then the synthesis it runs.
-    void add_harmonics(const QStringList &specs)
+    void add_harmonics(const QStringList &rows)
     {
-        for (const QString &spec : specs) {
-            const QStringList cells = spec.split(QLatin1Char(':'));
+        for (const QString &row_text : rows) {
+            const QStringList cells = row_text.split(QLatin1Char(':'));
             QList<QStandardItem *> row;
             for (const QString &cell : cells)
                 row << new QStandardItem(cell);
             widget_->harmonic_model->appendRow(row);
         }
-        if (!specs.isEmpty())
+        if (!rows.isEmpty())
             widget_->synthesize_wave();
     }
 

@@ -88,9 +88,9 @@ void tst_cli_usage::wrong_arguments_data()
         << "synth: --frequency given more than once";
 
     // The harmonic rows, checked as the add dialog checks them.
-    auto harmonic = [](const char *spec, const QString &why) {
-        QTest::newRow(spec) << QStringList{"synth", "--harmonic", spec, "-o", "x.wvt"}
-                            << QString("synth: bad harmonic \"%1\": %2").arg(spec, why);
+    auto harmonic = [](const char *given, const QString &why) {
+        QTest::newRow(given) << QStringList{"synth", "--harmonic", given, "-o", "x.wvt"}
+                             << QString("synth: bad harmonic \"%1\": %2").arg(given, why);
     };
     harmonic("3:10", "expected ORDER:PROPORTION:PHASE");
     harmonic("3:10:0:0", "expected ORDER:PROPORTION:PHASE");
