@@ -18,17 +18,22 @@ std::vector<ratio> &registered()
     return ratios;
 }
 
-struct timing {
-    std::vector<double> cpu_ms;
-    std::vector<double> real_ms;
-};
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
+
+struct timing {
+    std::vector<double> cpu_ms; // per iteration, one entry per repetition
+    std::vector<double> real_ms;
+    std::vector<double> median_cpu_ms; // the median aggregate, when only that is reported
+    std::vector<double> median_real_ms;
+
+    double cpu() const { return median(cpu_ms.empty() ? median_cpu_ms : cpu_ms); }
+    double real() const { return median(real_ms.empty() ? median_real_ms : real_ms); }
+};
 
 // The console table as usual, keeping every run's time per iteration.
 class recording_reporter : public benchmark::ConsoleReporter {
@@ -39,12 +44,16 @@ public:
     {
         benchmark::ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+            if (run.error_occurred)
+                continue;
+            // Every repetition when they are reported, otherwise their median.
+            const bool is_median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !is_median)
                 continue;
             const double to_ms = 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            timing &t = timings[run.benchmark_name()];
-            t.cpu_ms.push_back(run.GetAdjustedCPUTime() * to_ms);
-            t.real_ms.push_back(run.GetAdjustedRealTime() * to_ms);
+            timing &t = timings[run.run_name.str()];
+            (is_median ? t.median_cpu_ms : t.cpu_ms).push_back(run.GetAdjustedCPUTime() * to_ms);
+            (is_median ? t.median_real_ms : t.real_ms).push_back(run.GetAdjustedRealTime() * to_ms);
         }
     }
 
@@ -92,10 +101,10 @@ bool run_and_print_ratios()
                         "baseline ms", "speed-up", "target");
             printed_head = true;
         }
-        const double cpu = median(measured->second.cpu_ms);
-        const double real = median(measured->second.real_ms);
-        const double base_cpu = median(baseline->second.cpu_ms);
-        const double base_real = median(baseline->second.real_ms);
+        const double cpu = measured->second.cpu();
+        const double real = measured->second.real();
+        const double base_cpu = baseline->second.cpu();
+        const double base_real = baseline->second.real();
         const double speed_up = base_cpu / cpu;
         const bool met = (r.at_least <= 0 || speed_up >= r.at_least)
                          && (r.under_ms <= 0 || cpu < r.under_ms);
