@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -98,6 +99,27 @@ void add_98th_row(benchmark::State &state)
 }
 BENCHMARK(add_98th_row)->Unit(benchmark::kMillisecond);
 
+// The same edit the first time a table grows to 98 rows: no buffer is
+// waiting, so the 98th component's memory is new to the process and is
+// touched for the first time. Each iteration sets up a new table of 97
+// rows (97 components of sines), hence the fixed, small iteration count.
+void add_98th_row_new_memory(benchmark::State &state)
+{
+    const std::vector<harmonic_value> full = table_rows(98);
+    const std::vector<harmonic_value> before(full.begin(), full.end() - 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto path = std::make_unique<edit_path>();
+        path->run(before);
+        state.ResumeTiming();
+        path->run(full);
+        state.PauseTiming();
+        path.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(add_98th_row_new_memory)->Iterations(20)->Unit(benchmark::kMillisecond);
+
 void delete_middle_of_98(benchmark::State &state)
 {
     const std::vector<harmonic_value> full = table_rows(98);
@@ -131,6 +153,8 @@ const bool ratios_registered[] = {
     bench::add_ratio({"edit of the first of 10 rows", "edit_path_all_rows/10", "written_edit/10", 0, 0}),
     bench::add_ratio({"edit of the first of 98 rows", "edit_path_all_rows/98", "written_edit/98", 0, 0}),
     bench::add_ratio({"adding the 98th row", "add_98th_row", "written_edit/98", 40, 1.0}),
+    bench::add_ratio({"the same, its memory new to the process", "add_98th_row_new_memory/iterations:20",
+                      "written_edit/98", 0, 0}),
     bench::add_ratio({"deleting a middle row of 98", "delete_middle_of_98", "written_edit/97", 15, 0}),
     bench::add_ratio({"changing a proportion (row 41 of 98)", "change_proportion_of_98",
                       "written_edit/98", 0, 0}),
