@@ -6,10 +6,23 @@
 
 #include <QGuiApplication>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 int main(int argc, char **argv)
 {
     // Painting text into the plot image needs the toolkit's fonts.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#if defined(__GLIBC__)
+    // glibc moves its limits for handing freed memory back to the system
+    // after what was freed before, so the baselines' many allocations would
+    // cost more or less by the order of the benchmarks. Fixed limits keep
+    // freed memory in the heap for the whole run, as a long-running
+    // program's would: the baselines run at their fastest, whatever ran first.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

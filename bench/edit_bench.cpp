@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -99,26 +100,26 @@ void add_98th_row(benchmark::State &state)
 }
 BENCHMARK(add_98th_row)->Unit(benchmark::kMillisecond);
 
-// The same edit the first time a table grows to 98 rows: no buffer is
-// waiting, so the 98th component's memory is new to the process and is
-// touched for the first time. Each iteration sets up a new table of 97
-// rows (97 components of sines), hence the fixed, small iteration count.
-void add_98th_row_new_memory(benchmark::State &state)
+// The first time a table grows, a new row's component lands in memory the
+// process has never touched, and each of its pages costs the system a fault
+// on first touch; later edits reuse freed buffers (as add_98th_row does).
+// What that first touch adds to the edit, on this machine: 256 KB written
+// once into a region that nothing has touched yet.
+void first_touch_of_component(benchmark::State &state)
 {
-    const std::vector<harmonic_value> full = table_rows(98);
-    const std::vector<harmonic_value> before(full.begin(), full.end() - 1);
+    constexpr std::size_t chunk = tonara::sample_count;
+    // Large enough to be mapped afresh rather than taken from freed memory.
+    const std::size_t chunks = std::max<std::size_t>(std::size_t(state.max_iterations), 256);
+    std::unique_ptr<double[]> untouched(new double[chunk * chunks]);
+    std::size_t next = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        auto path = std::make_unique<edit_path>();
-        path->run(before);
-        state.ResumeTiming();
-        path->run(full);
-        state.PauseTiming();
-        path.reset();
-        state.ResumeTiming();
+        double *values = untouched.get() + chunk * next++;
+        for (std::size_t i = 0; i < chunk; ++i)
+            values[i] = double(i);
+        benchmark::DoNotOptimize(values);
     }
 }
-BENCHMARK(add_98th_row_new_memory)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(first_touch_of_component)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 void delete_middle_of_98(benchmark::State &state)
 {
@@ -153,8 +154,6 @@ const bool ratios_registered[] = {
     bench::add_ratio({"edit of the first of 10 rows", "edit_path_all_rows/10", "written_edit/10", 0, 0}),
     bench::add_ratio({"edit of the first of 98 rows", "edit_path_all_rows/98", "written_edit/98", 0, 0}),
     bench::add_ratio({"adding the 98th row", "add_98th_row", "written_edit/98", 40, 1.0}),
-    bench::add_ratio({"the same, its memory new to the process", "add_98th_row_new_memory/iterations:20",
-                      "written_edit/98", 0, 0}),
     bench::add_ratio({"deleting a middle row of 98", "delete_middle_of_98", "written_edit/97", 15, 0}),
     bench::add_ratio({"changing a proportion (row 41 of 98)", "change_proportion_of_98",
                       "written_edit/98", 0, 0}),
