@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <array>
+#include <vector>
 
 class QStandardItemModel;
 struct WidgetUi;
@@ -77,5 +78,6 @@ private slots:
 
 private:
     tonara::wave_synthesizer synthesizer;
+    std::vector<tonara::harmonic_value> table_rows; // reused by every synthesis
     tonara::plot_builder plots;
 };

@@ -21,6 +21,17 @@ void draw_segments(QPainter &painter, const std::vector<plot_segment> &segments)
     painter.drawLines(lines.data(), int(lines.size()));
 }
 
+// A label near the right end of the spectrum runs past its frame. Outside
+// the frames the picture stays transparent, so that the digits of earlier
+// labels do not pile up there.
+void clear_outside_frames(QPainter &painter)
+{
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRect(501, 0, plot_width - 501, plot_height), Qt::transparent);
+    painter.fillRect(QRect(0, 420, plot_width, plot_height - 420), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
 void draw_frames(QPainter &painter)
 {
     painter.setPen(QPen(Qt::lightGray, 1));
@@ -61,6 +72,7 @@ void render_plots(QImage &image, const plot_drawing &drawing)
                                          image.bytesPerLine(), QImage::Format_ARGB32_Premultiplied)
                                 : QImage();
         QPainter painter(same_bits ? &view : &image);
+        clear_outside_frames(painter);
         draw_frames(painter);
 
         painter.setPen(QPen(Qt::red, 1));

@@ -18,8 +18,8 @@ int Widget::normalize_data(double *values, int count)
 
 int Widget::synthesize_wave()
 {
-    std::vector<tonara::harmonic_value> rows;
-    rows.reserve(harmonic_model->rowCount());
+    std::vector<tonara::harmonic_value> &rows = table_rows;
+    rows.clear();
     for (int r = 0; r < harmonic_model->rowCount(); ++r) {
         auto text = [&](int column) {
             const QStandardItem *item = harmonic_model->item(r, column);

@@ -76,6 +76,7 @@ private slots:
     void curve_is_red_at_its_columns();
     void empty_samples_keep_the_frame();
     void redraw_erases_previous_plot();
+    void redraw_leaves_no_old_label_digits();
     void matches_plain_painting_data();
     void matches_plain_painting();
 };
@@ -164,6 +165,32 @@ void tst_plot_render::redraw_erases_previous_plot()
     render_plots(image, builder.describe(wave.data(), sample_count));
     render_plots(image, builder.describe(nullptr, 0));
     QCOMPARE(image.pixel(48, 300), white);
+}
+
+void tst_plot_render::redraw_leaves_no_old_label_digits()
+{
+    // A high order makes the spectrum's last label long enough to run past
+    // the right edge of its frame.
+    std::vector<double> wide(sample_count), component(sample_count);
+    gen_harmonic(wide.data(), 1, 100.0, 0);
+    gen_harmonic(component.data(), 99, 50.0, 0);
+    for (int i = 0; i < sample_count; ++i)
+        wide[std::size_t(i)] += component[std::size_t(i)];
+    normalize_data(wide.data(), sample_count);
+    const QImage wide_alone = render(wide.data(), sample_count);
+    bool past_the_frame = false;
+    for (int y = 0; y < wide_alone.height(); ++y)
+        for (int x = 501; x < wide_alone.width(); ++x)
+            past_the_frame |= qAlpha(wide_alone.pixel(x, y)) != 0;
+    QVERIFY(past_the_frame);
+
+    std::vector<double> fundamental(sample_count);
+    gen_harmonic(fundamental.data(), 1, 100.0, 0);
+    QImage image = make_plot_image();
+    plot_builder builder;
+    render_plots(image, builder.describe(wide.data(), sample_count));
+    render_plots(image, builder.describe(fundamental.data(), sample_count));
+    QCOMPARE(image, render(fundamental.data(), sample_count));
 }
 
 void tst_plot_render::matches_plain_painting_data()
