@@ -52,6 +52,18 @@ bool command_line::parse(const QStringList &arguments, int &status)
     return true;
 }
 
+bool command_line::parse_or_help(const QStringList &arguments, const char *help_text, int &status)
+{
+    if (!parse(arguments, status))
+        return false;
+    if (help()) {
+        print(QString::fromUtf8(help_text));
+        status = exit_done;
+        return false;
+    }
+    return true;
+}
+
 bool command_line::single(const QString &name, QString &value, int &status) const
 {
     const QStringList given = parser_.values(name);

@@ -34,6 +34,10 @@ public:
     // False after reporting the problem; help() tells whether help was asked
     // for, in which case the rest of the line is not looked at.
     bool parse(const QStringList &arguments, int &status);
+
+    // Parses, and prints help_text when help was asked for. False when the
+    // command is finished: status then holds its exit status.
+    bool parse_or_help(const QStringList &arguments, const char *help_text, int &status);
     bool help() const { return parser_.isSet(QStringLiteral("help")); }
 
     bool is_set(const QString &name) const { return parser_.isSet(name); }

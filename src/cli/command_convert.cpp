@@ -34,12 +34,8 @@ int run_convert(const QStringList &arguments)
     options << output_option();
     command_line line(QStringLiteral("convert"), options);
     int status = exit_done;
-    if (!line.parse(arguments, status))
+    if (!line.parse_or_help(arguments, help_text, status))
         return status;
-    if (line.help()) {
-        print(QString::fromUtf8(help_text));
-        return exit_done;
-    }
 
     wave_settings settings;
     QString output;

@@ -152,12 +152,8 @@ int run_info(const QStringList &arguments)
                        QCommandLineOption(QStringLiteral("harmonics"),
                                           QStringLiteral("Highest harmonic."), QStringLiteral("N"))});
     int status = exit_done;
-    if (!line.parse(arguments, status))
+    if (!line.parse_or_help(arguments, help_text, status))
         return status;
-    if (line.help()) {
-        print(QString::fromUtf8(help_text));
-        return exit_done;
-    }
     if (!expect_positional(line, 1, QStringLiteral("the file to inspect"), status))
         return status;
 

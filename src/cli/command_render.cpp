@@ -47,12 +47,8 @@ int run_render(const QStringList &arguments)
 {
     command_line line(QStringLiteral("render"), {harmonic_option(), output_option()});
     int status = exit_done;
-    if (!line.parse(arguments, status))
+    if (!line.parse_or_help(arguments, help_text, status))
         return status;
-    if (line.help()) {
-        print(QString::fromUtf8(help_text));
-        return exit_done;
-    }
 
     const bool from_file = !line.positional().isEmpty();
     if (from_file && line.is_set(QStringLiteral("harmonic")))

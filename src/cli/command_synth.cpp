@@ -37,12 +37,8 @@ int run_synth(const QStringList &arguments)
     options << harmonic_option() << output_option();
     command_line line(QStringLiteral("synth"), options);
     int status = exit_done;
-    if (!line.parse(arguments, status))
+    if (!line.parse_or_help(arguments, help_text, status))
         return status;
-    if (line.help()) {
-        print(QString::fromUtf8(help_text));
-        return exit_done;
-    }
 
     std::vector<harmonic_value> rows;
     wave_settings settings;
