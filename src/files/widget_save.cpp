@@ -9,7 +9,6 @@
 #include "files/wvt_format.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -47,17 +46,16 @@ bool Widget::write_wave_file(const QString &path)
 
     std::string text;
     if (csv_loaded) {
-        QFile source(open_path);
-        if (!source.open(QIODevice::ReadOnly)) {
+        const tonara::opened_waveform source =
+            tonara::open_waveform_file(open_path, tonara::waveform_kind::csv, file_length);
+        if (!source.readable) {
             // Without its samples there is nothing worth writing: keep the
             // old file rather than replace it with an empty waveform.
             QMessageBox::warning(this, tr("file is not exist"),
-                                 tr("can't open file %1:\n %2").arg(open_path, source.errorString()));
+                                 tr("can't open file %1:\n %2").arg(open_path, source.reason));
             return false;
         }
-        const QByteArray bytes = source.readAll();
-        const tonara::csv_samples csv =
-            tonara::read_csv_text(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        const tonara::csv_samples &csv = source.csv;
         file_length = csv.count;
         text = tonara::compose_csv_sourced_wvt(settings, datarange_min, datarange_max, csv);
     } else {
