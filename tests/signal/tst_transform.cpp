@@ -69,6 +69,20 @@ private slots:
     void nothing_for_no_samples();
 };
 
+namespace {
+
+// n complex values in -1..1, the same for the same seed.
+std::vector<complex_value> random_input(int n, int seed)
+{
+    QRandomGenerator random(seed);
+    std::vector<complex_value> values(n);
+    for (complex_value &v : values)
+        v = {random.bounded(2.0) - 1, random.bounded(2.0) - 1};
+    return values;
+}
+
+} // namespace
+
 void tst_transform::fft_matches_direct_dft_data()
 {
     QTest::addColumn<int>("k");
@@ -80,10 +94,7 @@ void tst_transform::fft_matches_direct_dft()
 {
     QFETCH(int, k);
     const int n = 1 << k;
-    QRandomGenerator random(k + 1);
-    std::vector<complex_value> in(n);
-    for (complex_value &v : in)
-        v = {random.bounded(2.0) - 1, random.bounded(2.0) - 1};
+    const std::vector<complex_value> in = random_input(n, k + 1);
     std::vector<complex_value> out(n);
     fft(in.data(), out.data(), k);
     const std::vector<complex_value> expected = direct_dft(in);
@@ -103,10 +114,7 @@ void tst_transform::large_fft_matches_direct_bins()
     // Too large for a whole direct transform: a spread of bins, each summed directly.
     QFETCH(int, k);
     const int n = 1 << k;
-    QRandomGenerator random(k + 1);
-    std::vector<complex_value> in(n);
-    for (complex_value &v : in)
-        v = {random.bounded(2.0) - 1, random.bounded(2.0) - 1};
+    const std::vector<complex_value> in = random_input(n, k + 1);
     std::vector<complex_value> out(n);
     fft(in.data(), out.data(), k);
     std::vector<complex_value> roots(n);
