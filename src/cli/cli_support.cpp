@@ -239,7 +239,10 @@ bool open_file(const QString &path, opened_waveform &file, int &status)
         return false;
     }
     if (!file.accepted) {
-        status = fail(exit_failed, QStringLiteral("%1: file error! (not a valid .wvt file)").arg(path));
+        const QString why = file.kind == waveform_kind::csv
+            ? QStringLiteral("not a valid CSV file: ") + file.reason
+            : QStringLiteral("not a valid .wvt file");
+        status = fail(exit_failed, QStringLiteral("%1: file error! (%2)").arg(path, why));
         return false;
     }
     return true;

@@ -101,6 +101,8 @@ bool Widget::read_csv_file(const QString &path)
         tell_unreadable(this, path, file.reason);
         return false;
     }
+    if (!file.accepted)
+        return false;
     file_length = file.csv.count;
     datarange_min = file.csv.range_min;
     datarange_max = file.csv.range_max;

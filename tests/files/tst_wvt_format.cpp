@@ -181,8 +181,10 @@ void tst_wvt_format::rejected_files_data()
     QTest::newRow("ends inside a comment") << QByteArray(frequency + "; no line end") << true;
     QTest::newRow("ends after the header") << QByteArray(frequency) << true;
     QTest::newRow("ends right after [data] =") << QByteArray(frequency + "[length] = 1;\r\n[data] =") << true;
+    // The first value line runs to the end of the file, so it was never read
+    // whole and its value is not applied.
     QTest::newRow("CR-only line ends: the first value line never ends")
-        << QByteArray("[frequency] = 50;\r[length] = 2;\r[data] =\r5,6,") << true;
+        << QByteArray("[frequency] = 50;\r[length] = 2;\r[data] =\r5,6,") << false;
     QTest::newRow("binary bytes")
         << QByteArray("[\x00\xff]\x01\x02", 6) + QByteArray(1000, '\x7f') << false;
 }

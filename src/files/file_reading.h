@@ -1,0 +1,59 @@
+// The two readers over an open device, reading no further than the format
+// can use, so that a file of any size, or one that never ends, is answered
+// at once from its first bytes with bounded memory. The parsers themselves
+// work on bytes in memory (csv_format, wvt_format).
+#pragma once
+
+#include "files/csv_format.h"
+#include "files/wvt_format.h"
+#include "signal/synthesis.h"
+
+#include <QIODevice>
+#include <QString>
+
+#include <string>
+
+namespace tonara {
+
+// Bytes taken from the device per read.
+constexpr int read_piece_size = 16384;
+
+// Lines of a CSV file that are read at most: room for lines before the data
+// block (headings, instrument settings), a full block of samples and a few
+// more. Lines beyond them are never read.
+constexpr int csv_leading_lines = 128;
+constexpr int csv_lines_read = csv_leading_lines + sample_count + 8;
+
+// The longest CSV line read, without its line end. A longer line belongs to
+// no sample file and refuses the file where it stands.
+constexpr int csv_line_limit = 4096;
+
+// The leading lines of a CSV file, as they are in the file (line ends
+// included), at most csv_lines_read of them.
+struct csv_lines
+{
+    bool read = false;     // false: the device failed, reason tells why
+    bool accepted = false; // false: a line is too long, reason tells which
+    QString reason;
+    std::string text;
+};
+csv_lines read_csv_lines(QIODevice &in);
+
+struct csv_reading
+{
+    bool read = false;
+    bool accepted = false;
+    QString reason;
+    csv_samples csv;
+};
+csv_reading read_csv_device(QIODevice &in);
+
+struct wvt_reading
+{
+    bool read = false; // false: the device failed, reason tells why
+    QString reason;
+    wvt_contents contents;
+};
+wvt_reading read_wvt_device(QIODevice &in, int previous_length);
+
+} // namespace tonara
