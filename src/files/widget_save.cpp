@@ -48,7 +48,7 @@ bool Widget::write_wave_file(const QString &path)
     if (csv_loaded) {
         const tonara::opened_waveform source =
             tonara::open_waveform_file(open_path, tonara::waveform_kind::csv, file_length);
-        if (!source.readable) {
+        if (!source.readable || !source.accepted) {
             // Without its samples there is nothing worth writing: keep the
             // old file rather than replace it with an empty waveform.
             QMessageBox::warning(this, tr("file is not exist"),
@@ -56,6 +56,13 @@ bool Widget::write_wave_file(const QString &path)
             return false;
         }
         const tonara::csv_samples &csv = source.csv;
+        // A file the reader could not take back is not written at all.
+        const QString unwritable = tonara::unwritable_sample_text(csv);
+        if (!unwritable.isEmpty()) {
+            QMessageBox::warning(this, tr("save file"),
+                                 tr("can't save file %1:\n %2").arg(path, unwritable));
+            return false;
+        }
         file_length = csv.count;
         text = tonara::compose_csv_sourced_wvt(settings, datarange_min, datarange_max, csv);
     } else {
