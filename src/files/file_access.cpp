@@ -145,11 +145,15 @@ bool open_regular_file(const QString &path, QFile &file, QString &reason)
     do {
         fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
+    struct stat node{};
     if (fd < 0) {
-        reason = qt_error_string(errno);
+        // Some nodes cannot be opened at all (a socket); say what they are.
+        const int error = errno;
+        reason = ::stat(native.constData(), &node) == 0 && !S_ISREG(node.st_mode)
+            ? not_regular(node_kind_text(node.st_mode))
+            : qt_error_string(error);
         return false;
     }
-    struct stat node{};
     if (::fstat(fd, &node) != 0) {
         reason = qt_error_string(errno);
         ::close(fd);

@@ -58,11 +58,9 @@ csv_lines read_csv_lines(QIODevice &in)
                     --length;
             }
             if (length > std::size_t(csv_line_limit)) {
+                result.long_line = lines + 1;
+                result.text.resize(line_start);
                 result.read = true;
-                result.reason = QStringLiteral("line %1 is longer than %2 bytes")
-                                    .arg(lines + 1)
-                                    .arg(csv_line_limit);
-                result.text.clear();
                 return result;
             }
             if (end != std::string_view::npos) {
@@ -77,19 +75,31 @@ csv_lines read_csv_lines(QIODevice &in)
         return result;
     }
     result.read = true;
-    result.accepted = true;
     return result;
+}
+
+QString long_line_reason(int long_line)
+{
+    return QStringLiteral("line %1 is longer than %2 bytes").arg(long_line).arg(csv_line_limit);
 }
 
 csv_reading read_csv_device(QIODevice &in)
 {
     csv_reading result;
-    csv_lines lines = read_csv_lines(in);
+    const csv_lines lines = read_csv_lines(in);
     result.read = lines.read;
-    result.accepted = lines.accepted;
     result.reason = lines.reason;
-    if (lines.accepted)
-        result.csv = read_csv_text(lines.text);
+    if (!lines.read)
+        return result;
+    result.csv = read_csv_text(lines.text);
+    // The samples come from the heading's next line on; when they stop
+    // short of the count, the parser ran out of lines and needed the long one.
+    if (lines.long_line != 0 && result.csv.present < result.csv.count) {
+        result.reason = long_line_reason(lines.long_line);
+        result.csv = csv_samples();
+        return result;
+    }
+    result.accepted = true;
     return result;
 }
 

@@ -25,20 +25,27 @@ constexpr int csv_leading_lines = 128;
 constexpr int csv_lines_read = csv_leading_lines + sample_count + 8;
 
 // The longest CSV line read, without its line end. A longer line belongs to
-// no sample file and refuses the file where it stands.
+// no sample file: reading stops before it, and a file whose samples need it
+// is refused.
 constexpr int csv_line_limit = 4096;
 
 // The leading lines of a CSV file, as they are in the file (line ends
-// included), at most csv_lines_read of them.
+// included), at most csv_lines_read of them, and none from the first line
+// longer than csv_line_limit on.
 struct csv_lines
 {
-    bool read = false;     // false: the device failed, reason tells why
-    bool accepted = false; // false: a line is too long, reason tells which
+    bool read = false; // false: the device failed, reason tells why
     QString reason;
     std::string text;
+    int long_line = 0; // number (from 1) of the too long line, 0 if none
 };
 csv_lines read_csv_lines(QIODevice &in);
 
+// Why a file whose reading stopped at long_line is refused.
+QString long_line_reason(int long_line);
+
+// The samples of a CSV file; refused (accepted false, with the reason) when
+// they go on into a line longer than any sample line.
 struct csv_reading
 {
     bool read = false;
