@@ -57,8 +57,10 @@ csv_lines read_csv_lines(QIODevice &in)
                 if (length > 0 && result.text[result.text.size() - 2] == '\r')
                     --length;
             }
-            if (length > std::size_t(csv_line_limit)) {
+            const bool over_budget = result.text.size() > csv_text_limit;
+            if (length > std::size_t(csv_line_limit) || over_budget) {
                 result.long_line = lines + 1;
+                result.over_budget = over_budget && length <= std::size_t(csv_line_limit);
                 result.text.resize(line_start);
                 result.read = true;
                 return result;
@@ -78,9 +80,13 @@ csv_lines read_csv_lines(QIODevice &in)
     return result;
 }
 
-QString long_line_reason(int long_line)
+QString long_line_reason(const csv_lines &lines)
 {
-    return QStringLiteral("line %1 is longer than %2 bytes").arg(long_line).arg(csv_line_limit);
+    if (lines.over_budget)
+        return QStringLiteral("the lines up to line %1 take more than %2 MB")
+            .arg(lines.long_line)
+            .arg(csv_text_limit / (1024 * 1024));
+    return QStringLiteral("line %1 is longer than %2 bytes").arg(lines.long_line).arg(csv_line_limit);
 }
 
 csv_reading read_csv_device(QIODevice &in)
@@ -95,7 +101,7 @@ csv_reading read_csv_device(QIODevice &in)
     // The samples come from the heading's next line on; when they stop
     // short of the count, the parser ran out of lines and needed the long one.
     if (lines.long_line != 0 && result.csv.present < result.csv.count) {
-        result.reason = long_line_reason(lines.long_line);
+        result.reason = long_line_reason(lines);
         result.csv = csv_samples();
         return result;
     }
