@@ -18,7 +18,14 @@ namespace {
 // killed when it does not.
 run_result run_briefly(const QString &program, const QStringList &arguments)
 {
+    // The leak checker's list of suppressions is not the program's output.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString leak_options = environment.value("LSAN_OPTIONS");
+    environment.insert("LSAN_OPTIONS", leak_options.isEmpty()
+                                           ? QString("print_suppressions=0")
+                                           : leak_options + ":print_suppressions=0");
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     run_result result;
     result.finished = process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit;
