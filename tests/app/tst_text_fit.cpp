@@ -1,0 +1,138 @@
+// Every text of the main window, the add dialog and the About box is shown
+// whole, in both languages, with the fonts the program resolves at start-up.
+#include "app/screen_setup.h"
+#include "app/widget.h"
+#include "app/widget_ui.h"
+
+#include "app_fixture.h"
+#include "modal.h"
+#include "text_fit.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QtTest>
+
+using test_support::scratch_dir;
+using test_support::texts_that_do_not_fit;
+
+class tst_text_fit : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Opens the modal window that clicking button brings up, collects what
+    // does not fit in it and closes it again.
+    template <typename W>
+    static QStringList misfits_of_modal(QAbstractButton *button, bool &seen)
+    {
+        QStringList misfits;
+        test_support::when_modal<W>(
+            [&](W *modal) {
+                QVERIFY(QTest::qWaitForWindowExposed(modal));
+                misfits = texts_that_do_not_fit(modal);
+                modal->reject();
+            },
+            &seen, 5000, button->window());
+        QTest::mouseClick(button, Qt::LeftButton);
+        return misfits;
+    }
+
+    static void language_rows()
+    {
+        QTest::addColumn<QByteArray>("setting");
+        QTest::newRow("English") << QByteArray("1");
+        QTest::newRow("Chinese") << QByteArray("0");
+    }
+
+private slots:
+    // The program's own start-up step for fonts. The offscreen platform has
+    // no desktop theme and falls back to a 12-point default font; an X11
+    // session without a desktop theme gives the one set here.
+    void initTestCase()
+    {
+        tonara::install_font_substitutes();
+        QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
+    }
+
+    void main_window_data() { language_rows(); }
+    void main_window()
+    {
+        QFETCH(QByteArray, setting);
+        scratch_dir dir;
+        QVERIFY(dir.valid());
+        QVERIFY(dir.write(QStringLiteral("system.ini"), setting));
+        Widget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const QStringList misfits = texts_that_do_not_fit(&window);
+        QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QLatin1Char('\n'))));
+    }
+
+    // Every order in the table: the row numbers grow to two digits and the
+    // vertical scroll bar appears, and still all three columns are shown whole.
+    void table_with_every_order_data() { language_rows(); }
+    void table_with_every_order()
+    {
+        QFETCH(QByteArray, setting);
+        scratch_dir dir;
+        QVERIFY(dir.valid());
+        QVERIFY(dir.write(QStringLiteral("system.ini"), setting));
+        Widget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (int order = 2; order <= 99; ++order) {
+            QList<QStandardItem *> row;
+            for (const char *text : {"", "100", "360"})
+                row << new QStandardItem(QString::fromLatin1(text));
+            row[0]->setText(QString::number(order));
+            window.harmonic_model->appendRow(row);
+        }
+        window.ui->tableView->scrollToBottom();
+        QApplication::processEvents();
+        QVERIFY(window.ui->tableView->verticalScrollBar()->isVisible());
+
+        const QStringList misfits = texts_that_do_not_fit(&window);
+        QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QLatin1Char('\n'))));
+    }
+
+    void add_dialog_data() { language_rows(); }
+    void add_dialog()
+    {
+        QFETCH(QByteArray, setting);
+        scratch_dir dir;
+        QVERIFY(dir.valid());
+        QVERIFY(dir.write(QStringLiteral("system.ini"), setting));
+        Widget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        bool seen = false;
+        const QStringList misfits = misfits_of_modal<QDialog>(window.ui->add_signal, seen);
+        QVERIFY2(seen, "the add dialog did not appear");
+        QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QLatin1Char('\n'))));
+    }
+
+    void about_box_data() { language_rows(); }
+    void about_box()
+    {
+        QFETCH(QByteArray, setting);
+        scratch_dir dir;
+        QVERIFY(dir.valid());
+        QVERIFY(dir.write(QStringLiteral("system.ini"), setting));
+        Widget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        bool seen = false;
+        const QStringList misfits = misfits_of_modal<QMessageBox>(window.ui->about_software, seen);
+        QVERIFY2(seen, "the About box did not appear");
+        QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(tst_text_fit)
+#include "tst_text_fit.moc"
