@@ -1,5 +1,7 @@
 // Every text of the main window, the add dialog and the About box is shown
 // whole, in both languages, with the fonts the program resolves at start-up.
+// CTest runs it also with the window scaled by 1.5 and by 2, as on screens of
+// 144 and 192 dpi.
 #include "app/screen_setup.h"
 #include "app/widget.h"
 #include "app/widget_ui.h"
@@ -13,6 +15,7 @@
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QtMath>
 #include <QtTest>
 
 using test_support::scratch_dir;
@@ -70,6 +73,21 @@ private slots:
 
         const QStringList misfits = texts_that_do_not_fit(&window);
         QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QLatin1Char('\n'))));
+    }
+
+    // The plots hold as many pixels as the screen shows for them: at 200 %
+    // the 510 × 422 plot is an image of 1020 × 844.
+    void plots_at_the_screens_ratio()
+    {
+        scratch_dir dir;
+        QVERIFY(dir.valid());
+        Widget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const qreal ratio = window.devicePixelRatioF();
+        QCOMPARE(ratio, qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble());
+        QCOMPARE(window.plot_area.image.devicePixelRatio(), ratio);
+        QCOMPARE(window.plot_area.image.size(), QSize(qCeil(510 * ratio), qCeil(422 * ratio)));
     }
 
     // Every order in the table: the row numbers grow to two digits and the
