@@ -178,7 +178,15 @@ inline void check_header(const QHeaderView *header, QStringList &out)
         const QRect room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header);
         // Blanks around a centred text may fall outside without cutting a glyph.
         const QString shown = (option.textAlignment & Qt::AlignHCenter) ? option.text.trimmed() : option.text;
-        const QSize needed = header->fontMetrics().size(0, shown);
+        // The header of a column or row that holds a selected cell is bold.
+        QFont font = header->font();
+        if (header->highlightSections() && header->selectionModel()) {
+            const QModelIndexList selected = header->selectionModel()->selectedIndexes();
+            for (const QModelIndex &index : selected)
+                if ((header->orientation() == Qt::Horizontal ? index.column() : index.row()) == section)
+                    font.setBold(true);
+        }
+        const QSize needed = QFontMetrics(font).size(0, shown);
         if (!fits(needed, room.size()))
             out << describe(header, option.text, needed, room.size());
     }

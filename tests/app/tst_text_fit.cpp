@@ -90,28 +90,40 @@ private slots:
         QCOMPARE(window.plot_area.image.size(), QSize(qCeil(510 * ratio), qCeil(422 * ratio)));
     }
 
-    // Every order in the table: the row numbers grow to two digits and the
+    // A selected row makes its number and the column headers bold. With
+    // every order in the table the row numbers grow to two digits and the
     // vertical scroll bar appears, and still all three columns are shown whole.
-    void table_with_every_order_data() { language_rows(); }
-    void table_with_every_order()
+    void table_data()
+    {
+        QTest::addColumn<QByteArray>("setting");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("English, one row") << QByteArray("1") << 1;
+        QTest::newRow("Chinese, one row") << QByteArray("0") << 1;
+        QTest::newRow("English, every order") << QByteArray("1") << 98;
+        QTest::newRow("Chinese, every order") << QByteArray("0") << 98;
+    }
+
+    void table()
     {
         QFETCH(QByteArray, setting);
+        QFETCH(int, rows);
         scratch_dir dir;
         QVERIFY(dir.valid());
         QVERIFY(dir.write(QStringLiteral("system.ini"), setting));
         Widget window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        for (int order = 2; order <= 99; ++order) {
+        for (int order = 2; order < 2 + rows; ++order) {
             QList<QStandardItem *> row;
             for (const char *text : {"", "100", "360"})
                 row << new QStandardItem(QString::fromLatin1(text));
             row[0]->setText(QString::number(order));
             window.harmonic_model->appendRow(row);
         }
+        window.ui->tableView->selectRow(rows - 1);
         window.ui->tableView->scrollToBottom();
         QApplication::processEvents();
-        QVERIFY(window.ui->tableView->verticalScrollBar()->isVisible());
+        QCOMPARE(window.ui->tableView->verticalScrollBar()->isVisible(), rows > 4);
 
         const QStringList misfits = texts_that_do_not_fit(&window);
         QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join(QLatin1Char('\n'))));
