@@ -14,7 +14,6 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTableView>
-#include <QTextDocument>
 
 namespace test_support {
 
@@ -22,10 +21,8 @@ namespace fit_detail {
 
 inline QString where(const QWidget *widget)
 {
-    QString path = widget->objectName().isEmpty()
-        ? QString::fromLatin1(widget->metaObject()->className())
-        : widget->objectName();
-    return path;
+    return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                          : widget->objectName();
 }
 
 inline QString describe(const QWidget *widget, const QString &text, QSize needed, QSize room)
@@ -47,18 +44,9 @@ inline void check_label(const QLabel *label, QStringList &out)
         return;
     const QRect room = label->contentsRect().marginsRemoved(
         QMargins(label->margin(), label->margin(), label->margin(), label->margin()));
+    // The windows show plain texts only.
     QSize needed;
-    const bool rich = label->textFormat() == Qt::RichText
-        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
-    if (rich) {
-        QTextDocument document;
-        document.setDefaultFont(label->font());
-        document.setDocumentMargin(0);
-        document.setHtml(text);
-        if (label->wordWrap())
-            document.setTextWidth(room.width());
-        needed = QSize(int(std::ceil(document.idealWidth())), int(std::ceil(document.size().height())));
-    } else if (label->wordWrap()) {
+    if (label->wordWrap()) {
         needed = label->fontMetrics()
                      .boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, text)
                      .size();
