@@ -6,6 +6,7 @@ set -euo pipefail
 tonara_packages=(
   build-essential cmake qtbase5-dev         # the build
   fonts-wqy-zenhei                          # Chinese texts on Linux
+  fonts-liberation fonts-arphic-uming       # the faces that stand in for the layout's font
   locales                                   # a non-C locale for the tests
   xvfb xauth                                # running without a desktop
   clang libclang-rt-14-dev libbenchmark-dev # fuzzers and benchmarks

@@ -1,4 +1,5 @@
 // Tonara: composes the waveform the HV903 function generator plays.
+#include "app/screen_setup.h"
 #include "app/widget.h"
 
 #include <QApplication>
@@ -9,7 +10,9 @@ int main(int argc, char *argv[])
     // The style is chosen before the application object exists; an unknown
     // key leaves the platform's default.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
+    tonara::enable_high_dpi_scaling();
     QApplication app(argc, argv);
+    tonara::install_font_substitutes();
     Widget window;
     window.show();
     return app.exec();

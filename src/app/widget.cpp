@@ -47,6 +47,10 @@ Widget::~Widget() { delete ui; }
 
 void Widget::paintEvent(QPaintEvent *)
 {
+    // Moved to a screen of another density: the last plots are drawn again
+    // at its ratio.
+    if (plot_area.image.devicePixelRatio() != devicePixelRatioF())
+        render_plots_for_screen();
     QPainter painter(this);
     painter.drawImage(QPointF(10.0, 175.0), plot_area.image);
     painter.end();

@@ -77,6 +77,8 @@ private slots:
     void on_line_offset_editingFinished();
 
 private:
+    void render_plots_for_screen();
+
     tonara::wave_synthesizer synthesizer;
     std::vector<tonara::harmonic_value> table_rows; // reused by every synthesis
     tonara::plot_builder plots;

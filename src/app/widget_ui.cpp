@@ -3,6 +3,7 @@
 #include "app/widget.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,6 +92,12 @@ QTableView *make_table(Widget *window)
     table->setDragEnabled(true);
     table->setTextElideMode(Qt::ElideMiddle);
     table->setGridStyle(Qt::SolidLine);
+    // The three columns take 210 of the table's 239 inner pixels. Once the
+    // rows scroll, the scroll bar and the row numbers share the rest, so the
+    // row numbers are set a little smaller to leave the Phase column whole.
+    QFont row_numbers = table->font();
+    row_numbers.setPointSize(8);
+    table->verticalHeader()->setFont(row_numbers);
     return table;
 }
 

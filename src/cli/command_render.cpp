@@ -12,9 +12,11 @@ namespace tonara::cli {
 
 namespace {
 
+const int largest_scale = 4;
+
 const char help_text[] =
-    "Usage: tonara-cli render FILE -o PLOT.png\n"
-    "       tonara-cli render [--harmonic ORDER:PROPORTION:PHASE]... -o PLOT.png\n"
+    "Usage: tonara-cli render FILE [--scale N] -o PLOT.png\n"
+    "       tonara-cli render [--harmonic ORDER:PROPORTION:PHASE]... [--scale N] -o PLOT.png\n"
     "\n"
     "Draws the 510 x 422 plot image exactly as the window draws it: the waveform\n"
     "above, its spectrum below. Outside the two plot frames the image is transparent.\n"
@@ -24,6 +26,9 @@ const char help_text[] =
     "                     instead of a file: the fundamental plus this harmonic, checked\n"
     "                     as the add dialog checks it (see tonara-cli synth --help);\n"
     "                     with neither, the fundamental alone\n"
+    "  --scale N          N = 1..4: an image N times as wide and as high, drawn as the\n"
+    "                     window draws on a screen of N device pixels per pixel: the\n"
+    "                     same plot, sharp (default 1)\n"
     "  -o, --output FILE  the image; its type follows the suffix (.png, .bmp, .ppm, ...;\n"
     "                     PNG without a suffix). An existing file is replaced only once\n"
     "                     the new one is written whole\n"
@@ -41,11 +46,33 @@ bool image_format(const QString &path, QByteArray &format, int &status)
     return false;
 }
 
+// The --scale value: a whole number of device pixels per plot pixel.
+bool read_scale(const command_line &line, int &scale, int &status)
+{
+    QString given;
+    if (!line.single(QStringLiteral("scale"), given, status))
+        return false;
+    scale = 1;
+    if (!line.is_set(QStringLiteral("scale")))
+        return true;
+    bool ok = false;
+    scale = given.toInt(&ok, 10);
+    if (ok && scale >= 1 && scale <= largest_scale)
+        return true;
+    status = fail(exit_bad_usage, QStringLiteral("render: bad --scale \"%1\": expected 1..%2")
+                                      .arg(given)
+                                      .arg(largest_scale));
+    return false;
+}
+
 } // namespace
 
 int run_render(const QStringList &arguments)
 {
-    command_line line(QStringLiteral("render"), {harmonic_option(), output_option()});
+    command_line line(QStringLiteral("render"),
+                      {harmonic_option(), output_option(),
+                       QCommandLineOption(QStringLiteral("scale"), QStringLiteral("Pixels per plot pixel."),
+                                          QStringLiteral("N"))});
     int status = exit_done;
     if (!line.parse_or_help(arguments, help_text, status))
         return status;
@@ -56,9 +83,10 @@ int run_render(const QStringList &arguments)
     std::vector<harmonic_value> rows;
     QString output;
     QByteArray format;
+    int scale = 1;
     if (!expect_positional(line, from_file ? 1 : 0, QString(), status)
-        || !read_harmonics(line, rows, status) || !read_output(line, output, status)
-        || !image_format(output, format, status))
+        || !read_harmonics(line, rows, status) || !read_scale(line, scale, status)
+        || !read_output(line, output, status) || !image_format(output, format, status))
         return status;
 
     std::vector<double> samples;
@@ -72,7 +100,7 @@ int run_render(const QStringList &arguments)
         wave_synthesizer().synthesize(rows, samples.data());
     }
 
-    QImage image = make_plot_image();
+    QImage image = make_plot_image(scale);
     plot_builder plots;
     render_plots(image, plots.describe(samples.data(), int(samples.size())));
 

@@ -64,6 +64,8 @@ class plot_builder {
 public:
     // The drawing of the samples; valid until the next call.
     const plot_drawing &describe(const double *samples, int count);
+    // The drawing of the last call.
+    const plot_drawing &last() const { return drawing_; }
 
     // The normalised magnitudes of the last description and how many there are.
     const std::array<double, spectrum_bins> &magnitudes() const { return magnitudes_; }

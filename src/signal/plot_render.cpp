@@ -3,12 +3,31 @@
 #include <QLine>
 #include <QPainter>
 #include <QPen>
+#include <QtMath>
 
 #include <vector>
 
 namespace tonara {
 
 namespace {
+
+// A line of odd width w at whole coordinate x covers the pixels x … x + w − 1
+// (the painter rounds toward the right and down); once scaled, a line is
+// spread evenly about its coordinate instead. Moving odd-width lines by half
+// a plot pixel keeps them on the plot pixels they cover at ratio 1. Even
+// widths are spread evenly at every ratio and stay.
+// Scaled frames get mitred corners, which fill the corner pixel as the
+// unscaled frame does.
+void set_pen(QPainter &painter, const QColor &colour, int width)
+{
+    const bool scaled = painter.device()->devicePixelRatioF() != 1.0;
+    QPen pen(colour, width);
+    if (scaled)
+        pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    const qreal shift = scaled && width % 2 == 1 ? 0.5 : 0.0;
+    painter.setTransform(QTransform::fromTranslate(shift, shift));
+}
 
 // Hands each group of segments to the painter in one call; the lines are
 // drawn one by one exactly as separate calls would draw them.
@@ -34,16 +53,17 @@ void clear_outside_frames(QPainter &painter)
 
 void draw_frames(QPainter &painter)
 {
-    painter.setPen(QPen(Qt::lightGray, 1));
+    set_pen(painter, Qt::lightGray, 1);
     painter.drawRect(QRect(QPoint(0, 0), QPoint(500, 200)));
     painter.drawRect(QRect(QPoint(0, 219), QPoint(500, 419)));
+    painter.resetTransform(); // fills cover whole pixels at every ratio
     painter.fillRect(QRect(1, 1, 500, 200), Qt::white);
     painter.fillRect(QRect(1, 220, 500, 200), Qt::white);
 }
 
 void draw_spectrum_axes(QPainter &painter)
 {
-    painter.setPen(QPen(Qt::darkGray, 1));
+    set_pen(painter, Qt::darkGray, 1);
     for (int y : {230, 272, 314, 356})
         painter.drawLine(15, y, 20, y);
     painter.drawLine(20, 393, 20, 225);
@@ -52,9 +72,11 @@ void draw_spectrum_axes(QPainter &painter)
 
 } // namespace
 
-QImage make_plot_image()
+QImage make_plot_image(qreal device_pixel_ratio)
 {
-    QImage image(plot_width, plot_height, QImage::Format_ARGB32);
+    QImage image(qCeil(plot_width * device_pixel_ratio), qCeil(plot_height * device_pixel_ratio),
+                 QImage::Format_ARGB32);
+    image.setDevicePixelRatio(device_pixel_ratio);
     image.fill(Qt::transparent);
     return image;
 }
@@ -71,19 +93,20 @@ void render_plots(QImage &image, const plot_drawing &drawing)
         QImage view = same_bits ? QImage(image.bits(), image.width(), image.height(),
                                          image.bytesPerLine(), QImage::Format_ARGB32_Premultiplied)
                                 : QImage();
+        view.setDevicePixelRatio(image.devicePixelRatio());
         QPainter painter(same_bits ? &view : &image);
         clear_outside_frames(painter);
         draw_frames(painter);
 
-        painter.setPen(QPen(Qt::red, 1));
+        set_pen(painter, Qt::red, 1);
         draw_segments(painter, drawing.curve);
 
         draw_spectrum_axes(painter);
 
-        painter.setPen(QPen(Qt::red, drawing.bar_width));
+        set_pen(painter, Qt::red, drawing.bar_width);
         draw_segments(painter, drawing.bars);
 
-        painter.setPen(QPen(Qt::darkGray, 1));
+        set_pen(painter, Qt::darkGray, 1);
         draw_segments(painter, drawing.ticks);
     }
     // Text edges are blended, so the labels go through the image itself.

@@ -34,9 +34,20 @@ int Widget::synthesize_wave()
 
 int Widget::draw_plots(const double *samples, int count)
 {
-    tonara::render_plots(plot_area.image, plots.describe(samples, count));
+    plots.describe(samples, count);
+    render_plots_for_screen();
     update();
     return 0;
+}
+
+// The plot image holds as many pixels per plot pixel as the screen shows
+// per window pixel, so the plots are as sharp as the text beside them.
+void Widget::render_plots_for_screen()
+{
+    const qreal ratio = devicePixelRatioF();
+    if (plot_area.image.devicePixelRatio() != ratio)
+        plot_area.image = tonara::make_plot_image(ratio);
+    tonara::render_plots(plot_area.image, plots.last());
 }
 
 void Widget::fft(const tonara::complex_value *in, tonara::complex_value *out, int k)

@@ -1,6 +1,8 @@
 // render draws the window's own plot image, pixel for pixel.
 #include "cli_run.h"
 
+#include "signal/plot_render.h"
+
 #include <QtTest>
 
 using namespace cli_test;
@@ -13,6 +15,8 @@ private slots:
     void same_pixels_as_the_window_data();
     void same_pixels_as_the_window();
     void runs_without_a_display();
+    void scaled_data();
+    void scaled();
 };
 
 void tst_cli_render::same_pixels_as_the_window_data()
@@ -72,6 +76,39 @@ void tst_cli_render::runs_without_a_display()
     QCOMPARE(r.err, QByteArray());
     QCOMPARE(r.status, 0);
     QCOMPARE(differing_pixels(QImage(made), w->plot_area.image), 0);
+}
+
+void tst_cli_render::scaled_data()
+{
+    QTest::addColumn<QString>("scale");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1") << "1" << QSize(510, 422);
+    QTest::newRow("2") << "2" << QSize(1020, 844);
+    QTest::newRow("4") << "4" << QSize(2040, 1688);
+}
+
+// The window's drawing of the same waveform on a screen of that many device
+// pixels per pixel.
+void tst_cli_render::scaled()
+{
+    QFETCH(QString, scale);
+    QFETCH(QSize, size);
+
+    window w;
+    w.add_harmonics({"3:50:0", "40:20:90"});
+    const QString made = w.file("plot.png");
+    const run_result r = run_cli({"render", "--harmonic", "3:50:0", "--harmonic", "40:20:90",
+                                  "--scale", scale, "-o", made});
+    QVERIFY(r.finished);
+    QCOMPARE(r.err, QByteArray());
+    QCOMPARE(r.status, 0);
+
+    QImage expected = tonara::make_plot_image(scale.toInt());
+    tonara::plot_builder plots;
+    tonara::render_plots(expected, plots.describe(w->wave_data.data(), tonara::sample_count));
+    const QImage image(made);
+    QCOMPARE(image.size(), size);
+    QCOMPARE(differing_pixels(image, expected), 0);
 }
 
 QTEST_MAIN(tst_cli_render)

@@ -135,6 +135,13 @@ void tst_cli_usage::wrong_arguments_data()
     QTest::newRow("render of a file and harmonics")
         << QStringList{"render", csv, "--harmonic", "3:10:0", "-o", "x.png"}
         << "render: give a FILE or --harmonic, not both";
+    for (const char *scale : {"0", "5", "1.5", "two", ""})
+        QTest::newRow(qPrintable(QString("render at scale \"%1\"").arg(scale)))
+            << QStringList{"render", "--scale", scale, "-o", "x.png"}
+            << QString("render: bad --scale \"%1\": expected 1..4").arg(scale);
+    QTest::newRow("render at two scales")
+        << QStringList{"render", "--scale", "2", "--scale", "3", "-o", "x.png"}
+        << "render: --scale given more than once";
     QTest::newRow("render to an unknown image type")
         << QStringList{"render", csv, "-o", "x.unknownformat"}
         << "render: cannot write images of type \"unknownformat\"; use .png";

@@ -79,6 +79,8 @@ private slots:
     void redraw_leaves_no_old_label_digits();
     void matches_plain_painting_data();
     void matches_plain_painting();
+    void finer_pixels_at_higher_ratio_data();
+    void finer_pixels_at_higher_ratio();
 };
 
 void tst_plot_render::image_format()
@@ -223,6 +225,54 @@ void tst_plot_render::matches_plain_painting()
                                      .arg(x).arg(y)
                                      .arg(image.pixel(x, y), 8, 16, QChar('0'))
                                      .arg(expected.pixel(x, y), 8, 16, QChar('0'))));
+}
+
+void tst_plot_render::finer_pixels_at_higher_ratio_data()
+{
+    QTest::addColumn<int>("ratio");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("2") << 2 << QSize(1020, 844);
+    QTest::newRow("3") << 3 << QSize(1530, 1266);
+    QTest::newRow("4") << 4 << QSize(2040, 1688);
+}
+
+// Frames, interiors, axes, ticks and bars cover at ratio r the r × r blocks of
+// the pixels they cover at ratio 1. The curve and the labels are drawn anew
+// at the finer grid and are left out.
+void tst_plot_render::finer_pixels_at_higher_ratio()
+{
+    QFETCH(int, ratio);
+    QFETCH(QSize, size);
+    std::vector<double> wave(sample_count);
+    gen_harmonic(wave.data(), 1, 100.0, 0);
+    plot_builder builder;
+    const plot_drawing &drawing = builder.describe(wave.data(), sample_count);
+    QImage plain = make_plot_image();
+    render_plots(plain, drawing);
+    QImage fine = make_plot_image(ratio);
+    render_plots(fine, drawing);
+
+    QCOMPARE(fine.size(), size);
+    QCOMPARE(fine.devicePixelRatio(), qreal(ratio));
+    QCOMPARE(fine.format(), QImage::Format_ARGB32);
+    QCOMPARE(fine.pixel(48 * ratio, 300 * ratio), red); // the fundamental's bar
+
+    const QRect curve_area(1, 1, 500, 200);
+    const QRect label_band(1, 399, 509, 20);
+    for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x) {
+            if (curve_area.contains(x, y) || label_band.contains(x, y))
+                continue;
+            for (int dy = 0; dy < ratio; ++dy)
+                for (int dx = 0; dx < ratio; ++dx)
+                    if (fine.pixel(x * ratio + dx, y * ratio + dy) != plain.pixel(x, y))
+                        QFAIL(qPrintable(QStringLiteral("plot pixel (%1, %2): %3 at (%4, %5), %6 at ratio 1")
+                                             .arg(x).arg(y)
+                                             .arg(fine.pixel(x * ratio + dx, y * ratio + dy), 8, 16, QChar('0'))
+                                             .arg(x * ratio + dx).arg(y * ratio + dy)
+                                             .arg(plain.pixel(x, y), 8, 16, QChar('0'))));
+        }
+    }
 }
 
 QTEST_MAIN(tst_plot_render)
