@@ -10,6 +10,7 @@ windows_packages=(
   zip nsis                       # the portable zip and the installer
   wine wine64                    # running the executables in the tests
   xvfb xauth xdotool imagemagick # the window under Wine: find it, press its buttons, look at it
+  fonts-arphic-uming             # a Song face for the window's Chinese font under Wine
   locales
 )
 

@@ -1,7 +1,9 @@
 ; The Tonara installer: a per-user install (no administrator rights), a
 ; Start-menu entry, the .wvt file type and an uninstaller.
 ; makensis -DVERSION=1.10 -DSTAGE=<folder of the portable zip> -DOUTFILE=<setup.exe> tonara.nsi
-Unicode true
+; Tonara is a 64-bit program, so is its installer (it also runs where Wine
+; has no 32-bit side).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !include "MUI2.nsh"
