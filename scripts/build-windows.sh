@@ -11,6 +11,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$(mkdir -p "${1:-$root/build/windows}" && cd "${1:-$root/build/windows}" && pwd)"
 bash "$root/scripts/setup-windows.sh"
+started=$SECONDS
 
 archive="${TONARA_QT_ARCHIVE:-$root/../shared/toolchains/qt5.15.8-mingw64.tar.xz}"
 qt="$out/qt/opt/tonara-qt5-mingw64"
@@ -73,3 +74,4 @@ rm -f "$out/$name.zip"
 makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$out/$name-setup.exe" \
   "$root/packaging/windows/tonara.nsi"
 ls -l "$out/$name.zip" "$out/$name-setup.exe" | awk '{print $5, $9}'
+echo "== Windows build and packing took $((SECONDS - started)) s"

@@ -3,7 +3,7 @@
 # a Windows user gets under Wine: the executables as unpacked from the zip, the
 # installer and its uninstaller. The reference is the Linux tonara-cli:
 #
-#   bash scripts/test-windows.sh [LINUX_TONARA_CLI]   # default build/test/src/cli/tonara-cli
+#   bash scripts/test-windows.sh [LINUX_TONARA_CLI]   # default build/test/src/cli/tonara-cli, built when missing
 #
 # Byte for byte: .wvt files from synth and convert, in an English and a German
 # locale (Linux and Wine both), and info's output (Windows writes CR LF to a
@@ -23,6 +23,11 @@ if [ -z "${TONARA_UNDER_XVFB:-}" ]; then
   if [ ! -f "$archive" ] && [ -z "${TONARA_REQUIRE_WINDOWS:-}" ]; then
     echo "test-windows: no Qt for Windows at $archive: the Windows build is skipped" >&2
     exit 0
+  fi
+  if [ ! -x "$linux_cli" ] && [ -z "${1:-}" ]; then
+    bash "$root/scripts/setup.sh"
+    cmake -S "$root" -B "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+    cmake --build "$root/build/test" -j"$(nproc)" --target tonara-cli
   fi
   [ -x "$linux_cli" ] || { echo "test-windows: no Linux tonara-cli at $linux_cli" >&2; exit 1; }
   bash "$root/scripts/build-windows.sh" "$out"
@@ -58,6 +63,7 @@ fi
 LC_ALL=C.UTF-8 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 宋体 /d 'AR PL UMing CN' /f > /dev/null
 
 failures=0
+checks_started=$SECONDS
 pass() { echo "ok   $*"; }
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
@@ -274,5 +280,5 @@ else
   fail "the installer did not install"
 fi
 
-echo "== Windows checks: $failures failed"
+echo "== Windows checks: $failures failed ($((SECONDS - checks_started)) s under Wine)"
 [ "$failures" -eq 0 ]
