@@ -35,9 +35,9 @@ rm -rf "$out/stage" && mkdir -p "$stage"
 cp "$out/cmake/src/tonara.exe" "$out/cmake/src/cli/tonara-cli.exe" "$stage/"
 x86_64-w64-mingw32-strip "$stage"/*.exe
 
-# Plugins: the window's platform and style, the offscreen platform that
-# tonara-cli render draws on, the .ico reader for the window icon file.
-plugins=(platforms/qwindows.dll platforms/qoffscreen.dll styles/qwindowsvistastyle.dll imageformats/qico.dll)
+# Plugins: the platform (tonara-cli render draws through it too, for the
+# system's fonts), the Windows style, the .ico reader for the window icon file.
+plugins=(platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qico.dll)
 for plugin in "${plugins[@]}"; do
   mkdir -p "$stage/$(dirname "$plugin")"
   cp "$qt/plugins/$plugin" "$stage/$plugin"

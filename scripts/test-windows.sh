@@ -134,7 +134,8 @@ fi
 
 # The plot image: every pixel above the spectrum's axis numbers (the curve,
 # both frames, the bars, the axes and their ticks) must be the same; the
-# band of numbers below y = 399 is drawn in each system's own font.
+# band of numbers below y = 399 is drawn in each system's own font (Windows
+# has a smaller default one).
 for input in linux-square.wvt linux-phases.wvt scope.csv; do
   "$linux_cli" render "$input" -o linux.png
   wine "$app/tonara-cli.exe" render "$input" -o windows.png || true
@@ -150,6 +151,18 @@ for input in linux-square.wvt linux-phases.wvt scope.csv; do
     pass "render $input: plots pixel-equal ($everywhere pixels of the axis numbers differ)"
   else
     fail "render $input: $differing pixels of the plots differ"
+  fi
+  # The numbers must be there all the same: dark pixels in the band, from
+  # the "0" under the axis's start to the last number near its end.
+  ink() { convert "$1" -crop 499x20+1+399 +repage -background white -alpha remove -threshold 90% \
+            -format '%@' info: 2>/dev/null | sed 's/^\([0-9]*\)x[0-9]*+\([0-9]*\)+.*/\1 \2/'; }
+  read -r linux_width linux_left <<< "$(ink linux.png)"
+  read -r windows_width windows_left <<< "$(ink windows.png)"
+  if [ "${windows_width:-0}" -ge $((linux_width * 8 / 10)) ] &&
+     [ "${windows_left:-99}" -ge $((linux_left - 3)) ] && [ "${windows_left:-99}" -le $((linux_left + 3)) ]; then
+    pass "render $input: the axis numbers span columns $windows_left..$((windows_left + windows_width)) (Linux: $linux_left..$((linux_left + linux_width)))"
+  else
+    fail "render $input: axis numbers missing or misplaced (${windows_width:-0} columns from ${windows_left:-?}; Linux $linux_width from $linux_left)"
   fi
 done
 
