@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds Tonara and runs every test twice: a plain build, then one with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Exits non-zero on any failure.
+# AddressSanitizer and UndefinedBehaviorSanitizer. Between them the Windows
+# build is made and tried under Wine beside the plain one. Exits non-zero on
+# any failure.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh"
@@ -15,6 +17,11 @@ run_suite() { # build-dir, extra cmake options...
 
 echo "== plain build"
 run_suite "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+echo "== Windows build under Wine"
+windows_start=$SECONDS
+bash "$root/scripts/test-windows.sh" "$root/build/test/src/cli/tonara-cli"
+echo "== Windows build and checks took $((SECONDS - windows_start)) s"
 
 echo "== sanitizer build"
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"

@@ -96,8 +96,12 @@ int main(int argc, char *argv[])
     if (chosen->draws) {
         // Images need no display: without a platform of the user's choice
         // the offscreen one serves, also on machines without a screen.
+        // Windows always has a desktop, and there only its own platform
+        // knows the system's fonts (offscreen would draw no axis numbers).
+#ifndef Q_OS_WIN
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
         // The axis numbers are sized in points; at the 96 dots per inch of a
         // desktop at normal scaling they get the window's pixels, whatever
         // resolution the platform in use reports.

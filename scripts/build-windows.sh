@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Cross-builds tonara.exe and tonara-cli.exe for 64-bit Windows on Debian and
+# packs them twice: a portable zip and a per-user installer.
+#
+#   bash scripts/build-windows.sh [OUT]     # OUT defaults to build/windows
+#
+# Needs the Qt for Windows archive (qt5.15.8-mingw64.tar.xz); it is looked for
+# in $TONARA_QT_ARCHIVE, then in ../shared/toolchains/ beside the checkout, and
+# unpacked into OUT (the archive itself is only read).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+out="$(mkdir -p "${1:-$root/build/windows}" && cd "${1:-$root/build/windows}" && pwd)"
+bash "$root/scripts/setup-windows.sh"
+started=$SECONDS
+
+archive="${TONARA_QT_ARCHIVE:-$root/../shared/toolchains/qt5.15.8-mingw64.tar.xz}"
+qt="$out/qt/opt/tonara-qt5-mingw64"
+if [ ! -f "$qt/.unpacked" ] || [ "$archive" -nt "$qt/.unpacked" ]; then
+  [ -f "$archive" ] || { echo "build-windows: no Qt for Windows at $archive (set TONARA_QT_ARCHIVE)" >&2; exit 1; }
+  echo "== unpacking $(basename "$archive")"
+  rm -rf "$out/qt" && mkdir -p "$out/qt"
+  tar -C "$out/qt" -xJf "$archive"
+  touch "$qt/.unpacked"
+fi
+
+echo "== cross-building tonara.exe and tonara-cli.exe"
+cmake -S "$root" -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DTONARA_QT_WINDOWS="$qt" >/dev/null
+cmake --build "$out/cmake" -j"$(nproc)" --target tonara tonara-cli
+
+version="$(sed -n 's/^project(tonara VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+name="tonara-$version-win64"
+stage="$out/stage/$name"
+rm -rf "$out/stage" && mkdir -p "$stage"
+cp "$out/cmake/src/tonara.exe" "$out/cmake/src/cli/tonara-cli.exe" "$stage/"
+x86_64-w64-mingw32-strip "$stage"/*.exe
+
+# Plugins: the platform (tonara-cli render draws through it too, for the
+# system's fonts), the Windows style, the .ico reader for the window icon file.
+plugins=(platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qico.dll)
+for plugin in "${plugins[@]}"; do
+  mkdir -p "$stage/$(dirname "$plugin")"
+  cp "$qt/plugins/$plugin" "$stage/$plugin"
+done
+
+# Every DLL the executables and plugins load that Windows itself does not
+# have: followed through the import tables, looked up in Qt's bin/ and the
+# MinGW runtime folders. A DLL found nowhere is taken to be a system one.
+search=("$qt/bin" /usr/lib/gcc/x86_64-w64-mingw32/*-posix /usr/x86_64-w64-mingw32/lib)
+queue=("$stage"/*.exe)
+for plugin in "${plugins[@]}"; do queue+=("$stage/$plugin"); done
+while [ "${#queue[@]}" -gt 0 ]; do
+  file="${queue[0]}"; queue=("${queue[@]:1}")
+  for dll in $(x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p'); do
+    [ -f "$stage/$dll" ] && continue
+    for dir in "${search[@]}"; do
+      if [ -f "$dir/$dll" ]; then
+        cp "$dir/$dll" "$stage/$dll"
+        queue+=("$stage/$dll")
+        break
+      fi
+    done
+  done
+done
+x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.dll "$stage"/*/*.dll
+
+cp "$root/resources/velmora.ico" "$stage/"
+cp "$root/README.md" "$stage/README.md"
+[ -f "$root/LICENSE" ] && cp "$root/LICENSE" "$stage/LICENSE"
+
+echo "== packing"
+rm -f "$out/$name.zip"
+(cd "$out/stage" && zip -q -9 -r "$out/$name.zip" "$name")
+makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$out/$name-setup.exe" \
+  "$root/packaging/windows/tonara.nsi"
+ls -l "$out/$name.zip" "$out/$name-setup.exe" | awk '{print $5, $9}'
+echo "== Windows build and packing took $((SECONDS - started)) s"

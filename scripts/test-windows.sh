@@ -1,0 +1,297 @@
+#!/usr/bin/env bash
+# Cross-builds and packs Tonara for Windows (build-windows.sh), then tries what
+# a Windows user gets under Wine: the executables as unpacked from the zip, the
+# installer and its uninstaller. The reference is the Linux tonara-cli:
+#
+#   bash scripts/test-windows.sh [LINUX_TONARA_CLI]   # default build/test/src/cli/tonara-cli, built when missing
+#
+# Byte for byte: .wvt files from synth and convert, in an English and a German
+# locale (Linux and Wine both), and info's output (Windows writes CR LF to a
+# console, so line ends are compared as LF). Pixel for pixel: the plot image of
+# render, but for the band below the spectrum axis where the axis numbers are
+# drawn in whatever font the system has. The window: it starts from the zip,
+# shows itself under its title, switches language on its button (the settings
+# file turns to "0") and ends on Quit. Screenshots of both languages are left
+# in OUT/shots. Exits non-zero when a check fails.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+linux_cli="$(cd "$(dirname "${1:-$root/build/test/src/cli/tonara-cli}")" && pwd)/$(basename "${1:-tonara-cli}")"
+out="$root/build/windows"
+
+if [ -z "${TONARA_UNDER_XVFB:-}" ]; then
+  archive="${TONARA_QT_ARCHIVE:-$root/../shared/toolchains/qt5.15.8-mingw64.tar.xz}"
+  if [ ! -f "$archive" ] && [ -z "${TONARA_REQUIRE_WINDOWS:-}" ]; then
+    echo "test-windows: no Qt for Windows at $archive: the Windows build is skipped" >&2
+    exit 0
+  fi
+  if [ ! -x "$linux_cli" ] && [ -z "${1:-}" ]; then
+    bash "$root/scripts/setup.sh"
+    cmake -S "$root" -B "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+    cmake --build "$root/build/test" -j"$(nproc)" --target tonara-cli
+  fi
+  [ -x "$linux_cli" ] || { echo "test-windows: no Linux tonara-cli at $linux_cli" >&2; exit 1; }
+  bash "$root/scripts/build-windows.sh" "$out"
+  # One X server for the whole run: Wine wants a display even for console
+  # programs now and then, and the window needs one.
+  TONARA_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$linux_cli"
+fi
+
+version="$(sed -n 's/^project(tonara VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+name="tonara-$version-win64"
+work="$out/check"
+rm -rf "$work" "$out/shots" && mkdir -p "$work" "$out/shots"
+unzip -q "$out/$name.zip" -d "$work/zip"
+app="$work/zip/$name"
+
+# One Wine prefix per build folder, made once: its first start takes a while.
+export WINEPREFIX="$out/wine" WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=" # no offer to install .NET or a browser engine
+wine_loader=/usr/lib/wine/wine64
+[ -x "$wine_loader" ] || wine_loader="$(command -v wine64 || command -v wine)"
+wine() { timeout -k 10 "${WINE_TIMEOUT:-120}" "$wine_loader" "$@"; }
+stop_wine() { timeout 20 wineserver -k 2>/dev/null || true; }
+trap stop_wine EXIT
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "== making the Wine prefix"
+  WINE_TIMEOUT=300 wine wineboot --init >/dev/null 2>&1 || true
+  # The registry reaches the disk when the server ends.
+  timeout 60 wineserver -w || true
+fi
+[ -f "$WINEPREFIX/system.reg" ] || { echo "test-windows: Wine did not make its prefix" >&2; exit 1; }
+# The window asks for the family 宋体, a Song face that every Chinese Windows
+# has; Wine gets the Song (Ming) face of Debian's fonts under that name.
+LC_ALL=C.UTF-8 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 宋体 /d 'AR PL UMing CN' /f > /dev/null
+
+failures=0
+checks_started=$SECONDS
+pass() { echo "ok   $*"; }
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+
+fixtures="$root/tests/cli/fixtures"
+cp "$fixtures/scope.csv" "$fixtures/header.wvt" "$work/"
+cd "$work"
+
+echo "== tonara-cli.exe beside the Linux tonara-cli"
+# name | arguments after the command (eval'd for the quoted units)
+synth_cases=(
+  "fundamental|synth"
+  "square|synth --harmonic 3:33.3:0 --harmonic 5:20:0 --frequency 1.5k --amplitude '500 mV' --offset '-250 mV'"
+  "phases|synth --harmonic 2:100:90 --harmonic 7:0.1:359 --harmonic 99:50:180 --frequency '2 MHz' --amplitude 0.75"
+  "scope|convert scope.csv --frequency 440"
+)
+for locale in C.UTF-8 de_DE.UTF-8; do
+  export LC_ALL="$locale" LANG="$locale"
+  if [ "$locale" = de_DE.UTF-8 ]; then
+    # Wine takes its Windows locale from the environment; make sure it did.
+    if wine reg query 'HKCU\Control Panel\International' /v sDecimal 2>/dev/null | grep 'sDecimal.*,' > /dev/null; then
+      pass "Wine runs with a German locale (decimal comma)"
+    else
+      fail "Wine did not take the German locale"
+    fi
+  fi
+  for case in "${synth_cases[@]}"; do
+    label="${case%%|*}"; args="${case#*|}"
+    eval "set -- $args"
+    "$linux_cli" "$@" --date "2024-05-17 14:03:09" -o "linux-$label.wvt"
+    if wine "$app/tonara-cli.exe" "$@" --date "2024-05-17 14:03:09" -o "windows-$label.wvt" &&
+       cmp -s "linux-$label.wvt" "windows-$label.wvt"; then
+      pass "$locale: $1 $label: the same .wvt bytes"
+    else
+      fail "$locale: $1 $label: .wvt differs from Linux ($(cmp "linux-$label.wvt" "windows-$label.wvt" 2>&1 | head -n 1))"
+    fi
+  done
+  for file in linux-square.wvt linux-phases.wvt linux-scope.wvt scope.csv header.wvt; do
+    "$linux_cli" info "$file" --harmonics 5 > linux.txt
+    if wine "$app/tonara-cli.exe" info "$file" --harmonics 5 | tr -d '\r' > windows.txt &&
+       cmp -s linux.txt windows.txt; then
+      pass "$locale: info $file: the same text"
+    else
+      fail "$locale: info $file differs from Linux:"; diff linux.txt windows.txt | head -n 5 || true
+    fi
+    "$linux_cli" info "$file" --json --harmonics 5 > linux.json
+    wine "$app/tonara-cli.exe" info "$file" --json --harmonics 5 > windows.json || true
+    if verdict="$(python3 "$root/scripts/compare-json.py" linux.json windows.json)"; then
+      pass "$locale: info $file --json: $verdict"
+    else
+      fail "$locale: info $file --json differs from Linux: $verdict"
+    fi
+  done
+done
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+
+# A refused file: the same message and exit status.
+printf 'not a waveform' > bad.wvt
+set +e
+"$linux_cli" info bad.wvt > /dev/null 2> linux.txt; linux_status=$?
+wine "$app/tonara-cli.exe" info bad.wvt > /dev/null 2> windows.raw; windows_status=$?
+set -e
+tr -d '\r' < windows.raw > windows.txt
+if [ "$linux_status" = "$windows_status" ] && cmp -s linux.txt windows.txt; then
+  pass "a refused file: status $windows_status, the same message"
+else
+  fail "a refused file: Linux $linux_status $(cat linux.txt), Windows $windows_status $(cat windows.txt)"
+fi
+
+# The plot image: every pixel above the spectrum's axis numbers (the curve,
+# both frames, the bars, the axes and their ticks) must be the same; the
+# band of numbers below y = 399 is drawn in each system's own font (Windows
+# has a smaller default one).
+for input in linux-square.wvt linux-phases.wvt scope.csv; do
+  "$linux_cli" render "$input" -o linux.png
+  wine "$app/tonara-cli.exe" render "$input" -o windows.png || true
+  if [ "$(identify -format '%wx%h' windows.png 2>/dev/null)" != 510x422 ]; then
+    fail "render $input: no 510 x 422 image"
+    continue
+  fi
+  convert linux.png -crop 510x399+0+0 +repage linux-plots.png
+  convert windows.png -crop 510x399+0+0 +repage windows-plots.png
+  differing="$(compare -metric AE linux-plots.png windows-plots.png null: 2>&1 || true)"
+  everywhere="$(compare -metric AE linux.png windows.png null: 2>&1 || true)"
+  if [ "$differing" = 0 ]; then
+    pass "render $input: plots pixel-equal ($everywhere pixels of the axis numbers differ)"
+  else
+    fail "render $input: $differing pixels of the plots differ"
+  fi
+  # The numbers must be there all the same: dark pixels in the band, from
+  # the "0" under the axis's start to the last number near its end.
+  ink() { convert "$1" -crop 499x20+1+399 +repage -background white -alpha remove -threshold 90% \
+            -format '%@' info: 2>/dev/null | sed 's/^\([0-9]*\)x[0-9]*+\([0-9]*\)+.*/\1 \2/'; }
+  read -r linux_width linux_left <<< "$(ink linux.png)"
+  read -r windows_width windows_left <<< "$(ink windows.png)"
+  if [ "${windows_width:-0}" -ge $((linux_width * 8 / 10)) ] &&
+     [ "${windows_left:-99}" -ge $((linux_left - 3)) ] && [ "${windows_left:-99}" -le $((linux_left + 3)) ]; then
+    pass "render $input: the axis numbers span columns $windows_left..$((windows_left + windows_width)) (Linux: $linux_left..$((linux_left + linux_width)))"
+  else
+    fail "render $input: axis numbers missing or misplaced (${windows_width:-0} columns from ${windows_left:-?}; Linux $linux_width from $linux_left)"
+  fi
+done
+
+echo "== tonara.exe"
+exe_check() { # file, wanted subsystem text
+  local headers; headers="$(x86_64-w64-mingw32-objdump -p "$app/$1")"
+  if grep "^Subsystem.*($2)" <<< "$headers" > /dev/null; then
+    pass "$1: $2 subsystem"
+  else
+    fail "$1: not a $2 program"
+  fi
+}
+exe_check tonara.exe "Windows GUI"
+exe_check tonara-cli.exe "Windows CUI"
+# The icon is in the executables: the 32 x 32 image of velmora.ico (its
+# second directory entry) appears among their bytes.
+icon_image="$(python3 - "$root/resources/velmora.ico" <<'EOF'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+size, offset = struct.unpack_from("<II", data, 6 + 16 + 8)
+print(data[offset:offset + size].hex())
+EOF
+)"
+for exe in tonara.exe tonara-cli.exe; do
+  if xxd -p "$app/$exe" | tr -d '\n' | grep "$icon_image" > /dev/null; then
+    pass "$exe: carries the icon"
+  else
+    fail "$exe: the icon is not in the executable"
+  fi
+done
+
+wait_for() { # seconds, command...: polls until the command succeeds
+  local until=$((SECONDS + $1)); shift
+  until "$@"; do [ "$SECONDS" -lt "$until" ] || return 1; sleep 0.5; done
+}
+ini_is() { [ "$(cat desk/system.ini 2>/dev/null)" = "$1" ]; }
+press() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+
+# The window, started from the zip in a fresh working folder as a user would.
+mkdir -p desk && cp "$app/velmora.ico" desk/
+(
+  cd desk; status=0
+  WINE_TIMEOUT=90 wine "$app/tonara.exe" 2> ../window.log || status=$?
+  echo "$status" > ../window-status
+) &
+window_job=$!
+started=$SECONDS
+window="$(timeout 90 xdotool search --sync --name '^Tonara$' 2>/dev/null | head -n 1 || true)"
+if [ -z "$window" ]; then
+  fail "the window titled Tonara did not show within 90 s"
+  import -window root "$out/shots/no-window.png" || true
+  tail -n 20 window.log || true
+else
+  pass "the window titled Tonara shows (after $((SECONDS - started)) s)"
+  # Without a window manager the X window is the client area (520 x 610);
+  # buttons are pressed at their own places in it.
+  geometry="$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')"
+  [ "$geometry" = 520x610 ] && pass "the window is 520 x 610" || fail "the window is $geometry"
+  wait_for 20 ini_is 1 && pass "a fresh start writes system.ini: English" || fail "system.ini after start: $(cat desk/system.ini 2>&1)"
+  sleep 2
+  import -window "$window" "$out/shots/window-english.png"
+  press 479 30 # the language button
+  if wait_for 20 ini_is 0; then
+    pass "the language button switches to Chinese (system.ini holds 0)"
+  else
+    fail "the language button did not switch: system.ini holds $(cat desk/system.ini 2>&1)"
+  fi
+  sleep 2
+  import -window "$window" "$out/shots/window-chinese.png"
+  changed="$(compare -metric AE "$out/shots/window-english.png" "$out/shots/window-chinese.png" null: 2>&1 || true)"
+  [ "$changed" != 0 ] && pass "the window looks different in Chinese ($changed pixels)" || fail "the window did not change with the language"
+  press 479 82 # Quit
+fi
+if [ -n "$window" ]; then
+  if wait_for 30 test -f window-status; then
+    status="$(cat window-status)"
+    [ "$status" = 0 ] && pass "Quit ends tonara.exe (status 0)" || fail "tonara.exe ended with status $status"
+  else
+    fail "tonara.exe did not end after Quit"
+  fi
+fi
+stop_wine # whatever is left of the window, should it hang
+wait "$window_job" 2>/dev/null || true
+
+echo "== the installer"
+users="$WINEPREFIX/drive_c/users/$(id -un)"
+installed="$users/AppData/Local/Programs/Tonara"
+menu_entry="$users/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tonara.lnk"
+rm -rf "$installed"
+if wine "$out/$name-setup.exe" /S && [ -f "$installed/tonara.exe" ] && [ -f "$installed/platforms/qwindows.dll" ]; then
+  pass "the installer puts Tonara in the user's own programs folder, without asking for rights"
+  diff <(cd "$app" && find . -type f | sort) <(cd "$installed" && find . -type f ! -name uninstall.exe | sort) > /dev/null &&
+    pass "the installed files are the zip's" || fail "the installed files differ from the zip's"
+  [ -f "$users/AppData/Roaming/Tonara/velmora.ico" ] && pass "the per-user working folder holds the icon" ||
+    fail "no per-user working folder"
+  # The menu entry starts the window in that folder: its settings file appears there.
+  if [ -f "$menu_entry" ]; then
+    rm -f "$users/AppData/Roaming/Tonara/system.ini" # kept by an earlier uninstall
+    (WINE_TIMEOUT=90 wine start /wait "$(wine winepath -w "$menu_entry" | tr -d '\r')" > /dev/null 2>&1 || true) &
+    menu_job=$!
+    window="$(timeout 60 xdotool search --sync --name '^Tonara$' 2>/dev/null | head -n 1 || true)"
+    if [ -n "$window" ] && wait_for 20 test -f "$users/AppData/Roaming/Tonara/system.ini"; then
+      pass "the Start-menu entry starts Tonara in the per-user folder"
+    else
+      fail "the Start-menu entry did not start Tonara in the per-user folder"
+    fi
+    [ -n "$window" ] && press 479 82
+    wait_for 30 eval '! kill -0 "$menu_job" 2>/dev/null' || fail "tonara.exe from the menu entry did not end on Quit"
+    stop_wine
+  else
+    fail "no Start-menu entry"
+  fi
+  association="$(wine reg query 'HKCU\Software\Classes\Tonara.wvt\shell\open\command' /ve 2>/dev/null | tr -d '\r' || true)"
+  if wine reg query 'HKCU\Software\Classes\.wvt' /ve 2>/dev/null | grep Tonara.wvt > /dev/null &&
+     echo "$association" | grep 'tonara.exe" "%1"' > /dev/null; then
+    pass ".wvt files open with tonara.exe"
+  else
+    fail "no .wvt association: $association"
+  fi
+  if wine "$installed/uninstall.exe" /S "_?=$(wine winepath -w "$installed" 2>/dev/null | tr -d '\r')" &&
+     [ ! -e "$installed/tonara.exe" ] && [ ! -e "$menu_entry" ] &&
+     ! wine reg query 'HKCU\Software\Classes\.wvt' /ve > /dev/null 2>&1; then
+    pass "the uninstaller removes the program, the menu entry and the association"
+  else
+    fail "the uninstaller left things behind"
+  fi
+else
+  fail "the installer did not install"
+fi
+
+echo "== Windows checks: $failures failed ($((SECONDS - checks_started)) s under Wine)"
+[ "$failures" -eq 0 ]
