@@ -93,6 +93,7 @@ QTableView *make_table(Widget *window)
     table->setDragEnabled(true);
     table->setTextElideMode(Qt::ElideMiddle);
     table->setGridStyle(Qt::SolidLine);
+    table->setTabKeyNavigation(false); // Tab leaves the table; the arrows move inside it
     return table;
 }
 
