@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 
 namespace tonara {
@@ -97,8 +98,13 @@ std::string compose_wvt_sourced_wvt(const wave_settings &settings, const std::st
     std::string text;
     text.reserve(400 + range_text.size() + data_text.size());
     append_settings(text, settings);
+    // The reader limits a header's length, and the comment lines written here
+    // may be longer than the opened file's: a range text longer than any real
+    // one gives way to the fixed range, which no reader uses anyway.
+    constexpr std::size_t longest_range_text = 100;
     text += "[datarange] = ";
-    text += range_text.empty() ? std::string("0,16383") : range_text;
+    text += range_text.empty() || range_text.size() > longest_range_text ? std::string("0,16383")
+                                                                          : range_text;
     text += line_end;
     text += "[length] = ";
     append_int(text, count);
@@ -147,6 +153,32 @@ enum class header_key { frequency, amplitude, offset, length, datarange, data, o
 constexpr int header_limit = 400; // bytes of skipped lines allowed in a header
 constexpr int value_limit = 19;   // bytes of one data value with its comma
 constexpr int equals_search = 20; // bytes searched for the "=" after [data]
+
+// A saved file's first value follows the line break of its [data] line, which
+// counts against that value's limit.
+constexpr std::size_t longest_first_value = value_limit - 2;
+
+// The same number in at most longest_first_value bytes: the same double when
+// any such text gives it, else the nearest that fits.
+std::string shorter_text(double value)
+{
+    char digits[40];
+    auto fits = [&](std::string text) {
+        if (text.compare(0, 2, "0.") == 0)
+            text.erase(0, 1);
+        else if (text.compare(0, 3, "-0.") == 0)
+            text.erase(1, 1);
+        return text;
+    };
+    std::string text = fits(std::string(digits, std::to_chars(digits, digits + sizeof digits,
+                                                              value).ptr));
+    for (int precision = 17; text.size() > longest_first_value && precision > 0; --precision)
+        text = fits(std::string(
+            digits, std::to_chars(digits, digits + sizeof digits, value,
+                                  std::chars_format::general, precision)
+                        .ptr));
+    return text;
+}
 
 class wvt_parser
 {
@@ -328,6 +360,8 @@ private:
             const std::string_view number = whole_number_text(value);
             if (number.empty())
                 kept += '0';
+            else if (first_value && number.size() > longest_first_value)
+                kept += shorter_text(samples[0]);
             else
                 kept += number;
             kept += ',';
