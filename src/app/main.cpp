@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QStyleFactory>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -15,5 +16,9 @@ int main(int argc, char *argv[])
     tonara::install_font_substitutes();
     Widget window;
     window.show();
+    // `tonara FILE` opens FILE once the window is up, as Open would.
+    QTimer::singleShot(0, &window, [&window] {
+        window.open_from_command_line(QApplication::arguments());
+    });
     return app.exec();
 }

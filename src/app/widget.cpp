@@ -3,11 +3,35 @@
 #include "app/language.h"
 #include "app/widget_ui.h"
 
+#include "files/waveform_file.h"
+
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// The one local file a drag carries, when the Open command would read it.
+QString dropped_waveform(const QMimeData *data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1)
+        return QString();
+    const QUrl url = data->urls().first();
+    if (!url.isLocalFile())
+        return QString();
+    const QString path = url.toLocalFile();
+    return tonara::waveform_kind_of(path) == tonara::waveform_kind::none ? QString() : path;
+}
+
+} // namespace
 
 Widget::Widget(QWidget *parent)
     : QWidget(parent), ui(new WidgetUi), add_dialog(nullptr), plot_area(nullptr)
@@ -20,6 +44,7 @@ Widget::Widget(QWidget *parent)
     ui->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->tableView->setStyleSheet(QStringLiteral("selection-background-color: #436EEE"));
     reset_header_and_orders();
+    setup_table_editing();
 
     save_name = tr("harmonic.wvt");
     open_path = tr("harmonic");
@@ -41,9 +66,34 @@ Widget::Widget(QWidget *parent)
     english_mode = tonara::load_language_setting(QString::fromLatin1(tonara::settings_file_name));
     apply_language();
     csv_loaded = false;
+
+    // Undoing back to the last saved state counts as saved.
+    connect(&undo_stack, &QUndoStack::cleanChanged, this, [this](bool clean) { saved = clean; });
+    connect(&undo_stack, &QUndoStack::indexChanged, this,
+            [this] { saved = undo_stack.isClean(); });
+    install_shortcuts();
+    setAcceptDrops(true);
 }
 
 Widget::~Widget() { delete ui; }
+
+void Widget::install_shortcuts()
+{
+    // Shortcuts act on the window: no menu, nothing added to the layout.
+    auto bind = [this](const QKeySequence &keys, auto action) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, action);
+    };
+    bind(QKeySequence(Qt::CTRL + Qt::Key_O), [this] { ui->open_file->click(); });
+    bind(QKeySequence(Qt::CTRL + Qt::Key_S), [this] { ui->save_file->click(); });
+    bind(QKeySequence(Qt::CTRL + Qt::Key_Q), [this] { close(); });
+    bind(QKeySequence(Qt::Key_Insert), [this] { ui->add_signal->click(); });
+    bind(QKeySequence(Qt::CTRL + Qt::Key_N), [this] { ui->add_signal->click(); });
+    bind(QKeySequence(Qt::Key_Delete), [this] { ui->del_signal->click(); });
+    bind(QKeySequence(Qt::Key_F1), [this] { ui->about_software->click(); });
+    bind(QKeySequence(Qt::CTRL + Qt::Key_Z), [this] { undo_stack.undo(); });
+    bind(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z), [this] { undo_stack.redo(); });
+    bind(QKeySequence(Qt::CTRL + Qt::Key_Y), [this] { undo_stack.redo(); });
+}
 
 void Widget::paintEvent(QPaintEvent *)
 {
@@ -56,4 +106,30 @@ void Widget::paintEvent(QPaintEvent *)
     painter.end();
 }
 
-void Widget::closeEvent(QCloseEvent *event) { event->accept(); }
+void Widget::closeEvent(QCloseEvent *event)
+{
+    if (ask_to_save_first(true))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void Widget::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!dropped_waveform(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void Widget::dropEvent(QDropEvent *event)
+{
+    const QString path = dropped_waveform(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Not inside the drop: the question and the file's messages are modal,
+    // and the dragging program waits until the drop returns.
+    QTimer::singleShot(0, this, [this, path] {
+        ask_to_save_first(false);
+        open_waveform(path);
+    });
+}

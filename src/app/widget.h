@@ -9,9 +9,12 @@
 #include "signal/synthesis.h"
 #include "signal/transform.h"
 
+#include <QUndoStack>
 #include <QWidget>
 
 #include <array>
+#include <memory>
+#include <string>
 #include <vector>
 
 class QStandardItemModel;
@@ -42,6 +45,10 @@ public:
     bool write_wave_file(const QString &path);
     bool read_wvt_file(const QString &path);
     bool read_csv_file(const QString &path);
+    // What Open does once a file is chosen; also for a file named at start
+    // (the first argument after the program's name) and a dropped file.
+    void open_waveform(const QString &path);
+    void open_from_command_line(const QStringList &arguments);
 
     std::array<double, tonara::sample_count> wave_data; // one period, 0..16383
     WidgetUi *ui = nullptr;
@@ -63,6 +70,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private slots:
     void on_add_signal_clicked();
@@ -79,6 +88,33 @@ private slots:
 private:
     void render_plots_for_screen();
 
+    friend class table_command;
+    friend class cell_delegate;
+
+    // An opened file, while the plots show it rather than the table.
+    struct file_view
+    {
+        bool csv = false;
+        std::vector<double> drawn; // rescaled to 0..16383
+        // A .wvt file: what saving writes back (see compose_wvt_sourced_wvt).
+        std::string range_text;
+        int count = 0;
+        std::string data_text;
+    };
+
+    // The question before unsaved changes are left. False when the user
+    // chose to stay (only offered when closing, with Cancel) or when saving
+    // for a close failed.
+    bool ask_to_save_first(bool closing);
+    bool save_command();
+    // After a file was written: its name, the title, and no unsaved changes.
+    void set_current_file(const QString &path);
+    void setup_table_editing();
+    void edit_cell(int row, int column, const QString &text);
+    void install_shortcuts();
+
+    QUndoStack undo_stack;
+    std::shared_ptr<const file_view> shown_file;
     tonara::wave_synthesizer synthesizer;
     std::vector<tonara::harmonic_value> table_rows; // reused by every synthesis
     tonara::plot_builder plots;

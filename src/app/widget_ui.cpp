@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <iterator>
+
 namespace {
 
 const char *const window_font_family = "宋体";
@@ -98,6 +100,7 @@ QTableView *make_table(Widget *window)
     QFont row_numbers = table->font();
     row_numbers.setPointSize(8);
     table->verticalHeader()->setFont(row_numbers);
+    table->setTabKeyNavigation(false); // Tab leaves the table; the arrows move inside it
     return table;
 }
 
@@ -132,6 +135,13 @@ void WidgetUi::setup_ui(Widget *window)
     line_freq->setText(Widget::tr("1 KHz"));
     line_amp->setText(Widget::tr("5 V"));
     line_offset->setText(Widget::tr("0 V"));
+
+    // Tab goes in reading order: the table, the buttons row by row, the fields.
+    QWidget *const chain[] = {tableView, add_signal, del_signal, clear_signal, help,
+                              open_file, save_file, about_software, Quit,
+                              line_freq, line_amp, line_offset};
+    for (std::size_t i = 1; i < std::size(chain); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 
     QMetaObject::connectSlotsByName(window);
 }

@@ -130,6 +130,18 @@ double read_whole_number(std::string_view text)
     return negative ? -value : value;
 }
 
+std::string_view whole_number_text(std::string_view text)
+{
+    text = trimmed(text);
+    std::string_view digits = text;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
+        digits.remove_prefix(1);
+    if (digits.empty() || decimal_length(digits) != digits.size()
+        || !std::isfinite(convert_decimal(digits)))
+        return {};
+    return text;
+}
+
 int read_whole_int(std::string_view text)
 {
     text = trimmed(text);

@@ -18,6 +18,10 @@ double read_leading_number(std::string_view text);
 // 0 when it is not one, or when it is too large for a double.
 double read_whole_number(std::string_view text);
 
+// The text without the white space around it when read_whole_number takes it
+// for a finite number; empty otherwise.
+std::string_view whole_number_text(std::string_view text);
+
 // The whole text (white space around it ignored) as a decimal int; 0 when it
 // is not one or lies beyond the int range.
 int read_whole_int(std::string_view text);

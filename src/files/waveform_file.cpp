@@ -63,8 +63,11 @@ opened_waveform open_waveform_file(const QString &path, waveform_kind kind, int 
         file.offset = offset_setting(*contents.offset);
     file.length = contents.length;
     file.accepted = contents.accepted;
-    if (file.accepted)
+    if (file.accepted) {
         file.samples = std::move(contents.samples);
+        file.range_text = std::move(contents.range_text);
+        file.data_text = std::move(contents.data_text);
+    }
     return file;
 }
 

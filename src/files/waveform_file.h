@@ -37,6 +37,10 @@ struct opened_waveform
 
     std::vector<double> samples; // when accepted: as read, not rescaled
     csv_samples csv;             // a CSV file's count, count text and data range
+
+    // When a .wvt file was accepted: what saving it again writes (wvt_contents).
+    std::string range_text;
+    std::string data_text;
 };
 
 // previous_length is the count kept from the last file read, used by a .wvt

@@ -25,15 +25,25 @@ bool name_is_short_enough(const QString &path)
 
 } // namespace
 
-void Widget::on_save_file_clicked()
+void Widget::on_save_file_clicked() { save_command(); }
+
+bool Widget::save_command()
 {
     const QString caption = tonara::pick({"Save", "保存"});
     save_name = QFileDialog::getSaveFileName(this, caption, save_name, tr("File (*.wvt)"));
     if (name_is_short_enough(save_name))
-        write_wave_file(save_name);
-    else
-        QMessageBox::warning(this, tr("warning"),
-                             tr("\nfile name length should less than 8 character:\n"));
+        return write_wave_file(save_name);
+    QMessageBox::warning(this, tr("warning"),
+                         tr("\nfile name length should less than 8 character:\n"));
+    return false;
+}
+
+void Widget::set_current_file(const QString &path)
+{
+    save_name = QFileInfo(path).canonicalFilePath();
+    setWindowTitle(save_name);
+    undo_stack.setClean();
+    saved = true;
 }
 
 bool Widget::write_wave_file(const QString &path)
@@ -65,6 +75,10 @@ bool Widget::write_wave_file(const QString &path)
         }
         file_length = csv.count;
         text = tonara::compose_csv_sourced_wvt(settings, datarange_min, datarange_max, csv);
+    } else if (shown_file && !shown_file->csv) {
+        // The plots show an opened .wvt file: write what they show.
+        text = tonara::compose_wvt_sourced_wvt(settings, shown_file->range_text,
+                                               shown_file->count, shown_file->data_text);
     } else {
         text = tonara::compose_synthesized_wvt(settings, wave_data.data(), synth_length);
     }
@@ -74,8 +88,6 @@ bool Widget::write_wave_file(const QString &path)
         QMessageBox::warning(this, tr("save file"), tr("can't save file %1:\n %2").arg(path, reason));
         return false;
     }
-    save_name = QFileInfo(path).canonicalFilePath();
-    setWindowTitle(save_name);
-    saved = true;
+    set_current_file(path);
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <utility>
 
@@ -92,6 +93,28 @@ std::string compose_csv_sourced_wvt(const wave_settings &settings, double range_
     return text;
 }
 
+std::string compose_wvt_sourced_wvt(const wave_settings &settings, const std::string &range_text,
+                                    int count, const std::string &data_text)
+{
+    std::string text;
+    text.reserve(400 + range_text.size() + data_text.size());
+    append_settings(text, settings);
+    // The reader limits a header's length, and the comment lines written here
+    // may be longer than the opened file's: a range text longer than any real
+    // one gives way to the fixed range, which no reader uses anyway.
+    constexpr std::size_t longest_range_text = 100;
+    text += "[datarange] = ";
+    text += range_text.empty() || range_text.size() > longest_range_text ? std::string("0,16383")
+                                                                          : range_text;
+    text += line_end;
+    text += "[length] = ";
+    append_int(text, count);
+    text += line_end;
+    text += "[data] =\r\r\n";
+    text += data_text;
+    return text;
+}
+
 namespace {
 
 // Bytes of a file as a text-mode reader sees them: CR LF arrives as one LF.
@@ -156,7 +179,7 @@ private:
     std::string_view text_;
 };
 
-enum class header_key { frequency, amplitude, offset, length, data, other, rejected };
+enum class header_key { frequency, amplitude, offset, length, datarange, data, other, rejected };
 
 constexpr int header_limit = 400; // bytes of skipped lines allowed in a header
 constexpr int value_limit = 19;   // bytes of one data value with its comma
@@ -166,6 +189,32 @@ constexpr int equals_search = 20; // bytes searched for the "=" after [data]
 // being read to its end in the header, whose lines are otherwise unbounded.
 constexpr int value_line_limit = 1024;           // bytes of one key's value line
 constexpr std::size_t header_total_limit = 65536; // bytes of the whole header
+
+// A saved file's first value follows the line break of its [data] line, which
+// counts against that value's limit.
+constexpr std::size_t longest_first_value = value_limit - 2;
+
+// The same number in at most longest_first_value bytes: the same double when
+// any such text gives it, else the nearest that fits.
+std::string shorter_text(double value)
+{
+    char digits[40];
+    auto fits = [&](std::string text) {
+        if (text.compare(0, 2, "0.") == 0)
+            text.erase(0, 1);
+        else if (text.compare(0, 3, "-0.") == 0)
+            text.erase(1, 1);
+        return text;
+    };
+    std::string text = fits(std::string(digits, std::to_chars(digits, digits + sizeof digits,
+                                                              value).ptr));
+    for (int precision = 17; text.size() > longest_first_value && precision > 0; --precision)
+        text = fits(std::string(
+            digits, std::to_chars(digits, digits + sizeof digits, value,
+                                  std::chars_format::general, precision)
+                        .ptr));
+    return text;
+}
 
 class wvt_parser
 {
@@ -233,6 +282,13 @@ private:
                 contents_.length = length_;
                 break;
             }
+            case header_key::datarange: {
+                std::string line;
+                if (!skip_line(&line))
+                    return false;
+                contents_.range_text = range_text_of(line);
+                break;
+            }
             case header_key::data:
                 return find_data_start(first);
             case header_key::other:
@@ -269,6 +325,8 @@ private:
             return header_key::offset;
         if (key == "[LENGTH]")
             return header_key::length;
+        if (key == "[DATARANGE]")
+            return header_key::datarange;
         if (key == "[DATA]")
             return header_key::data;
         return header_key::other;
@@ -292,15 +350,33 @@ private:
         return false;
     }
 
-    bool skip_line()
+    // Skips the rest of a line, keeping its bytes in *kept when asked.
+    bool skip_line(std::string *kept = nullptr)
     {
         char c = 0;
         do {
             c = in_.next();
             if (++header_bytes_ > header_limit || in_.past_end())
                 return false;
+            if (kept)
+                *kept += c;
         } while (c != '\n');
         return true;
+    }
+
+    // "= 0,16383;" gives "0,16383".
+    static std::string range_text_of(std::string_view line)
+    {
+        const std::size_t equals = line.find('=');
+        if (equals != std::string_view::npos)
+            line.remove_prefix(equals + 1);
+        line = line.substr(0, line.find(';'));
+        auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+        while (!line.empty() && blank(line.front()))
+            line.remove_prefix(1);
+        while (!line.empty() && blank(line.back()))
+            line.remove_suffix(1);
+        return std::string(line);
     }
 
     bool find_data_start(char &first)
@@ -321,18 +397,33 @@ private:
         if (length_ < 1)
             return;
         std::vector<double> samples(std::size_t(length_), 0.0);
+        std::string &kept = contents_.data_text;
+        kept.reserve(std::size_t(length_) * 6);
         for (int i = 0; i < length_; ++i) {
             // The first value starts with the byte that ended the header.
             const bool first_value = i == 0;
-            if (first_value && first == ',')
+            if (first_value && first == ',') {
+                kept += "0,";
                 continue;
+            }
             char text[value_limit + 1];
             std::size_t size = 0;
             if (first_value)
                 text[size++] = first;
-            if (!read_value(text, size))
+            if (!read_value(text, size)) {
+                kept.clear();
                 return;
-            samples[std::size_t(i)] = read_whole_number(std::string_view(text, size));
+            }
+            const std::string_view value(text, size);
+            samples[std::size_t(i)] = read_whole_number(value);
+            const std::string_view number = whole_number_text(value);
+            if (number.empty())
+                kept += '0';
+            else if (first_value && number.size() > longest_first_value)
+                kept += shorter_text(samples[0]);
+            else
+                kept += number;
+            kept += ',';
         }
         contents_.samples = std::move(samples);
         contents_.accepted = true;

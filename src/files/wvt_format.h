@@ -30,6 +30,12 @@ std::string compose_synthesized_wvt(const wave_settings &settings, const double 
 std::string compose_csv_sourced_wvt(const wave_settings &settings, double range_min,
                                     double range_max, const csv_samples &csv);
 
+// The file of a waveform read from a .wvt file: the values as they were read,
+// so that opening the saved file shows the same as opening the first one.
+// range_text and data_text are those of wvt_contents, count the values read.
+std::string compose_wvt_sourced_wvt(const wave_settings &settings, const std::string &range_text,
+                                    int count, const std::string &data_text);
+
 // What a .wvt file says. Header values are those read up to the end or up to
 // the point where the file was rejected; later lines of the same key win.
 struct wvt_contents
@@ -40,6 +46,14 @@ struct wvt_contents
     std::optional<double> offset;    // V
     std::optional<int> length;       // the [length] line, limited to 32768
     std::vector<double> samples;     // when accepted: length values
+
+    // What a save of the opened file writes back. The text after "=" of the
+    // [datarange] line, up to ";" and without blanks around it (empty when
+    // the file has none), and the data section: each value's text as it
+    // stands, without the white space and line breaks around it, or 0 when it
+    // is not a finite number, each followed by a comma.
+    std::string range_text;
+    std::string data_text;
 };
 
 // previous_length is the count used when the file has no [length] line.

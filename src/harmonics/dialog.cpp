@@ -42,10 +42,28 @@ void Dialog::fill_order_list()
 
 void Dialog::restore_order(const QString &order)
 {
+    ui->num_box->insertItem(tonara::restore_position(order_entries(), order), order);
+}
+
+void Dialog::take_order(const QString &order)
+{
+    const int at = ui->num_box->findText(order, Qt::MatchExactly);
+    if (at >= 0)
+        ui->num_box->removeItem(at);
+}
+
+QStringList Dialog::order_entries() const
+{
     QStringList entries;
     for (int i = 0; i < ui->num_box->count(); ++i)
         entries << ui->num_box->itemText(i);
-    ui->num_box->insertItem(tonara::restore_position(entries, order), order);
+    return entries;
+}
+
+void Dialog::set_order_entries(const QStringList &entries)
+{
+    ui->num_box->clear();
+    ui->num_box->addItems(entries);
 }
 
 QString Dialog::order_text() const { return chosen_order; }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 struct DialogUi;
 
@@ -18,6 +19,10 @@ public:
     void apply_language();
     void fill_order_list();
     void restore_order(const QString &order);
+    // Removes the first entry with that text, if there is one.
+    void take_order(const QString &order);
+    QStringList order_entries() const;
+    void set_order_entries(const QStringList &entries);
     QString order_text() const;
     QString amplitude_text() const;
     QString phase_text() const;

@@ -27,9 +27,31 @@ entry_problem check_harmonic_entry(const QString &phase, const QString &proporti
     return entry_problem::none;
 }
 
+entry_problem check_order_entry(const QString &order, const QList<int> &other_orders,
+                                int *value)
+{
+    bool ok = false;
+    const int o = order.trimmed().toInt(&ok, 10);
+    if (!ok)
+        return entry_problem::order_format;
+    if (o < lowest_order || o > highest_order)
+        return entry_problem::order_range;
+    if (other_orders.contains(o))
+        return entry_problem::order_taken;
+    if (value)
+        *value = o;
+    return entry_problem::none;
+}
+
 text_pair entry_warning(entry_problem problem)
 {
     switch (problem) {
+    case entry_problem::order_format:
+        return {"Sum data format error !", "谐波次数格式错误!"};
+    case entry_problem::order_range:
+        return {"Sum data error !", "谐波次数错误!"};
+    case entry_problem::order_taken:
+        return {"Sum already in the table !", "谐波次数已存在!"};
     case entry_problem::phase_format:
         return {"Phase data format error !", "相位数据格式错误!"};
     case entry_problem::phase_range:

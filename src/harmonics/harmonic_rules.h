@@ -13,10 +13,24 @@ constexpr int highest_order = 99;  // orders offered: 2..99
 constexpr double min_proportion = 0.1; // per cent
 constexpr double max_proportion = 100.0;
 
-enum class entry_problem { none, phase_format, phase_range, proportion_format, proportion_range };
+enum class entry_problem {
+    none,
+    phase_format,
+    phase_range,
+    proportion_format,
+    proportion_range,
+    order_format,
+    order_range,
+    order_taken,
+};
 
 // The phase is checked first, so with both fields wrong only the phase counts.
 entry_problem check_harmonic_entry(const QString &phase, const QString &proportion);
+
+// An order typed into the table: a whole number 2..99 that no other row has.
+// On success *value is the order.
+entry_problem check_order_entry(const QString &order, const QList<int> &other_orders,
+                                int *value);
 
 // The warning text for a problem (none has no text).
 text_pair entry_warning(entry_problem problem);

@@ -341,7 +341,7 @@ private slots:
         QVERIFY(!window->csv_loaded);
     }
 
-    // Closing never asks, not even with unsaved changes, and ends the event loop.
+    // With nothing unsaved, closing asks nothing and ends the event loop.
     void closing_data()
     {
         QTest::addColumn<int>("how");
@@ -355,7 +355,7 @@ private slots:
         QFETCH(int, how);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        window->saved = false;
+        QVERIFY(window->saved);
 
         test_support::dialog_guard guard;
         Widget *target = window.get();

@@ -81,6 +81,10 @@ public:
 
     void cancel() { choose(QString()); }
 
+    // A window that counts as modal by itself (a shown window with a
+    // modality of its own) and is no step of the script.
+    void ignore(QWidget *window) { ignored_ = window; }
+
     bool done() const { return steps_.empty() && unexpected == 0; }
 
     QList<seen_modal> seen;
@@ -95,7 +99,7 @@ private:
                 close(modal);
             return;
         }
-        if (!modal || !modal->isVisible() || modal == last_)
+        if (!modal || !modal->isVisible() || modal == last_ || modal == ignored_)
             return;
         last_ = modal;
         seen.append(describe(modal));
@@ -136,6 +140,7 @@ private:
     QTimer poll_;
     QElapsedTimer clock_;
     QPointer<QWidget> last_;
+    QPointer<QWidget> ignored_;
     std::deque<std::function<bool(QWidget *)>> steps_;
 };
 

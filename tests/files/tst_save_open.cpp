@@ -77,7 +77,8 @@ private slots:
     void prompt_answered_no_data();
     void prompt_answered_no();
     void prompt_yes_then_cancelled_save();
-    void cancelled_open_still_resets_the_table();
+    void cancelled_open_changes_nothing();
+    void unreadable_file_is_reported_data();
     void unreadable_file_is_reported();
     void special_file_is_refused_data();
     void special_file_is_refused();
@@ -316,11 +317,12 @@ void tst_save_open::open_wvt_shows_its_header()
     QVERIFY(window->wave_data == wave_before); // opening only shows a file
     QVERIFY(window->plot_area.image != plots_before);
 
-    // A later save writes the synthesised waveform with the file's settings.
+    // A later save writes the file's values with the settings now in force.
     QVERIFY(window->write_wave_file(path("again.wvt")));
     const QByteArray again = read_file(path("again.wvt"));
     QVERIFY(again.contains("[frequency] = 1500;\r\r\n[amplitude] = 0.001;\r\r\n[offset] = 0.25;"));
-    QVERIFY(again.contains("[length] = 32768;"));
+    QVERIFY(again.endsWith("[datarange] = 0,16383;\r\r\n[length] = 8;\r\r\n[data] =\r\r\n"
+                           "0,1,2,3,4,5,6,7,"));
 }
 
 void tst_save_open::open_rejected_wvt_keeps_values_read_before()
@@ -419,7 +421,7 @@ void tst_save_open::prompt_answered_no()
     QCOMPARE(script.seen[0].text, text);
     QVERIFY(!script.seen[0].has_parent);
     QCOMPARE(script.seen[1].title, caption);
-    QVERIFY(window->saved);
+    QVERIFY(!window->saved); // the Open was cancelled: nothing changed
 }
 
 void tst_save_open::prompt_yes_then_cancelled_save()
@@ -438,34 +440,63 @@ void tst_save_open::prompt_yes_then_cancelled_save()
     QCOMPARE(script.seen[3].title, QString("Open Waveform File"));
 }
 
-void tst_save_open::cancelled_open_still_resets_the_table()
+// Cancelling the Open dialog leaves the table, the plots, the flags, the
+// fields and the starting path of the next Open as they were.
+void tst_save_open::cancelled_open_changes_nothing()
 {
     add_row("7", "30", "45");
-    window->saved = true;
+    add_row("3", "50", "0");
+    add_row("9", "12.5", "180");
+    window->csv_loaded = true;
+    window->open_path = path("source.csv");
+    const QStringList orders_before = window->add_dialog.order_entries();
+    const auto wave_before = window->wave_data;
     const QImage plots_before = window->plot_area.image.copy();
+    const QString freq_before = window->findChild<QLineEdit *>("line_freq")->text();
+
     modal_script script;
+    script.press(QMessageBox::No);
     script.cancel();
     click("open_file");
     QVERIFY(script.done());
-    QCOMPARE(window->harmonic_model->rowCount(), 0);
-    QCOMPARE(window->harmonic_model->headerData(0, Qt::Horizontal).toString(), QString(" Sum "));
-    QCOMPARE(window->open_path, QString());
-    QVERIFY(window->saved);
+    QCOMPARE(script.seen.size(), 2);
+    QCOMPARE(window->harmonic_model->rowCount(), 3);
+    QCOMPARE(window->harmonic_model->item(2, 1)->text(), QString("12.5"));
+    QCOMPARE(window->add_dialog.order_entries(), orders_before);
+    QCOMPARE(window->open_path, path("source.csv"));
+    QVERIFY(!window->saved);
+    QVERIFY(window->csv_loaded);
+    QVERIFY(window->wave_data == wave_before);
     QVERIFY(window->plot_area.image == plots_before);
+    QCOMPARE(window->findChild<QLineEdit *>("line_freq")->text(), freq_before);
+}
+
+void tst_save_open::unreadable_file_is_reported_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("English") << true << "read file" << "can't read file %1:\n";
+    QTest::newRow("Chinese") << false << "读取文件" << "无法读取文件 %1:\n";
 }
 
 void tst_save_open::unreadable_file_is_reported()
 {
+    QFETCH(bool, english);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    english_mode = english;
     for (const bool csv : {false, true}) {
         modal_script script;
         script.press(QMessageBox::Ok);
         const QString missing = path("missing");
         QVERIFY(!(csv ? window->read_csv_file(missing) : window->read_wvt_file(missing)));
         QVERIFY(script.done());
-        QCOMPARE(script.seen[0].title, QString("读取文件"));
-        QVERIFY(script.seen[0].text.startsWith(QString("无法读取文件 %1:\n").arg(missing)));
+        QCOMPARE(script.seen[0].title, title);
+        QVERIFY(script.seen[0].text.startsWith(text.arg(missing)));
         QVERIFY(script.seen[0].text.endsWith("."));
     }
+    english_mode = true;
 }
 
 void tst_save_open::special_file_is_refused_data()

@@ -71,6 +71,8 @@ private slots:
     void value_line_cut_off_by_the_end();
     void csv_samples_too_long_for_a_value_data();
     void csv_samples_too_long_for_a_value();
+    void opened_files_write_back_data();
+    void opened_files_write_back();
 };
 
 void tst_wvt_format::synthesized_file_bytes()
@@ -347,6 +349,49 @@ void tst_wvt_format::csv_samples_too_long_for_a_value()
     const wvt_contents back = read_wvt_text(compose_csv_sourced_wvt(settings(1000, 5, 0), 0, 1, csv), 0);
     QVERIFY(back.accepted);
     QCOMPARE(back.samples, csv.samples);
+}
+
+// An opened file saved again reads back to the same values, and saving that
+// one gives the same bytes: nothing drifts from save to save.
+void tst_wvt_format::opened_files_write_back_data()
+{
+    data_section_data();
+    QTest::newRow("first value right after the = , 19 characters")
+        << QByteArray("[length] = 2;\r\n[data] =0.10000000000000000,5,")
+        << std::vector<double>{0.1, 5};
+    QTest::newRow("first value of 18 characters after a CR LF")
+        << file_with("[length] = 2;\r\n", "-0.123456789012345,5,")
+        << std::vector<double>{-0.123456789012345, 5};
+    QTest::newRow("data range kept")
+        << QByteArray("[datarange] = -3.5,  12 ;\r\n[length] = 2;\r\n[data] =\r\n1,2,")
+        << std::vector<double>{1, 2};
+    QTest::newRow("data range too long to write back")
+        << QByteArray("[datarange] = " + QByteArray(150, '9') + ";\r\n[length] = 1;\r\n[data] =\r\n1,")
+        << std::vector<double>{1};
+}
+
+void tst_wvt_format::opened_files_write_back()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(std::vector<double>, samples);
+    const wvt_contents first = read_wvt_text(view(file), 0);
+    QVERIFY(first.accepted);
+    const wave_settings header = settings(2000000, 10, -5);
+    const std::string saved = compose_wvt_sourced_wvt(header, first.range_text,
+                                                      int(first.samples.size()), first.data_text);
+    const wvt_contents second = read_wvt_text(saved, 0);
+    QVERIFY(second.accepted);
+    QCOMPARE(second.samples, samples);
+    QCOMPARE(second.length.value(), int(samples.size()));
+    QCOMPARE(second.samples.size(), samples.size());
+    QCOMPARE(compose_wvt_sourced_wvt(header, second.range_text, int(second.samples.size()),
+                                     second.data_text),
+             saved);
+    const std::string range = saved.substr(saved.find("[datarange] = "));
+    if (file.contains("-3.5"))
+        QVERIFY(range.rfind("[datarange] = -3.5,  12;\r\r\n", 0) == 0);
+    else
+        QVERIFY(range.rfind("[datarange] = 0,16383;\r\r\n", 0) == 0);
 }
 
 QTEST_GUILESS_MAIN(tst_wvt_format)

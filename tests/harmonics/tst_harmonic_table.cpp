@@ -271,8 +271,8 @@ void tst_harmonic_table::add_left_without_ok_data()
     QTest::newRow("refused range, then cancel") << "0" << true << "Amplitude data error !";
 }
 
-// A cancelled add leaves the table, the plots, the order list and `saved`
-// alone, yet the waveform no longer counts as read from a CSV file.
+// A cancelled add leaves the table, the plots, the order list, `saved` and
+// the CSV source alone: the plots still show what Save would write.
 void tst_harmonic_table::add_left_without_ok()
 {
     QFETCH(QString, proportion);
@@ -302,7 +302,7 @@ void tst_harmonic_table::add_left_without_ok()
     QVERIFY(same_samples(before, *w));
     QVERIFY(image_before == w->plot_area.image);
     QVERIFY(w->saved);
-    QVERIFY(!w->csv_loaded);
+    QVERIFY(w->csv_loaded);
 }
 
 void tst_harmonic_table::delete_without_target_data()
