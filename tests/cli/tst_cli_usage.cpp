@@ -132,6 +132,10 @@ void tst_cli_usage::wrong_arguments_data()
                                         << "info: bad --harmonics \"0\": expected 1..100";
     QTest::newRow("info, too many harmonics") << QStringList{"info", csv, "--harmonics", "101"}
                                               << "info: bad --harmonics \"101\": expected 1..100";
+    QTest::newRow("info, no periods") << QStringList{"info", csv, "--periods", "0"}
+                                      << "info: bad --periods \"0\": expected a whole number from 1";
+    QTest::newRow("info, more periods than samples allow")
+        << QStringList{"info", wvt, "--periods", "5"} << "info: --periods 5: 8 samples hold at most 4 periods";
     QTest::newRow("render of a file and harmonics")
         << QStringList{"render", csv, "--harmonic", "3:10:0", "-o", "x.png"}
         << "render: give a FILE or --harmonic, not both";
