@@ -146,25 +146,31 @@ bool read_harmonics(const command_line &line, std::vector<harmonic_value> &rows,
     return true;
 }
 
-bool read_settings(const command_line &line, wave_settings &settings, int &status)
+bool read_settings(const command_line &line, wave_settings &settings, int &status, QStringList *limited)
 {
     struct entry
     {
         const char *name;
         output_setting (*read)(const QString &);
+        double (*typed_value)(const QString &);
         double *value;
     };
     const entry entries[] = {
-        {"frequency", frequency_entry, &settings.frequency},
-        {"amplitude", amplitude_entry, &settings.amplitude},
-        {"offset", offset_entry, &settings.offset},
+        {"frequency", frequency_entry, typed_frequency, &settings.frequency},
+        {"amplitude", amplitude_entry, typed_amplitude, &settings.amplitude},
+        {"offset", offset_entry, typed_offset, &settings.offset},
     };
     for (const entry &e : entries) {
         QString typed;
         if (!line.single(QLatin1String(e.name), typed, status))
             return false;
-        if (line.is_set(QLatin1String(e.name)))
-            *e.value = e.read(typed).value;
+        if (!line.is_set(QLatin1String(e.name)))
+            continue;
+        const output_setting setting = e.read(typed);
+        *e.value = setting.value;
+        if (limited && setting.value != e.typed_value(typed))
+            *limited << QStringLiteral("--%1 \"%2\" is beyond the device's range; %3 is written")
+                            .arg(QLatin1String(e.name), typed, setting.text);
     }
 
     QString date;
@@ -187,6 +193,45 @@ bool read_settings(const command_line &line, wave_settings &settings, int &statu
     }
     settings.date = date.toStdString();
     return true;
+}
+
+QCommandLineOption strict_option()
+{
+    return QCommandLineOption(QStringLiteral("strict"),
+                              QStringLiteral("What the device would not take is an error."));
+}
+
+bool check_device_rules(const command_line &line, const QString &output, const QStringList &limited,
+                        QStringList &problems, int &status)
+{
+    problems.clear();
+    const QString name = output.mid(output.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString suffix = QStringLiteral(".wvt");
+    if (!name.endsWith(suffix))
+        problems << QStringLiteral("the device loads only files named *.wvt, not \"%1\"").arg(name);
+    // Without the suffix, the name before whatever suffix it has is what would count.
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = name.endsWith(suffix) ? name.chopped(suffix.size()) : dot > 0 ? name.left(dot) : name;
+    if (base.size() > 8)
+        problems << QStringLiteral("the device loads only names of at most 8 characters before .wvt; "
+                                   "\"%1\" has %2")
+                        .arg(base)
+                        .arg(base.size());
+    problems << limited;
+    if (problems.isEmpty())
+        return true;
+    if (line.is_set(QStringLiteral("strict"))) {
+        status = fail(exit_bad_usage, line.command() + QStringLiteral(": ") + problems.first()
+                                          + QStringLiteral(" (--strict: nothing written)"));
+        return false;
+    }
+    return true;
+}
+
+void warn(const command_line &line, const QStringList &warnings)
+{
+    for (const QString &warning : warnings)
+        fail(exit_done, line.command() + QStringLiteral(": warning: ") + warning);
 }
 
 bool read_output(const command_line &line, QString &path, int &status)

@@ -66,7 +66,21 @@ bool read_harmonics(const command_line &line, std::vector<harmonic_value> &rows,
 
 // The output settings and date of a saved file; options not given keep the
 // values of a freshly started window and the date is the current local time.
-bool read_settings(const command_line &line, wave_settings &settings, int &status);
+// A setting the device's range changed is named in limited, when given.
+bool read_settings(const command_line &line, wave_settings &settings, int &status,
+                   QStringList *limited = nullptr);
+
+// --strict: what the device would not take is an error, not a warning.
+QCommandLineOption strict_option();
+
+// The device loads a file only by a name of at most 8 characters before
+// the .wvt suffix, and plays only what its ranges allow. With --strict the
+// first problem (the name, then every limited setting) is an error with exit
+// status 2, before anything is written; otherwise the problems are left in
+// warnings, for warn() once the file is written.
+bool check_device_rules(const command_line &line, const QString &output, const QStringList &limited,
+                        QStringList &warnings, int &status);
+void warn(const command_line &line, const QStringList &warnings);
 
 // The -o path, which is required.
 bool read_output(const command_line &line, QString &path, int &status);

@@ -26,7 +26,12 @@ const char help_text[] =
     "                     Values beyond a limit are set to the limit, as in the window.\n"
     "  --date DATE        the [date] line, \"yyyy-MM-dd hh:mm:ss\" (default: now, local time)\n"
     "  -o, --output FILE  the .wvt file; an existing file is replaced only once the\n"
-    "                     new one is written whole\n"
+    "                     new one is written whole. The device loads only names of\n"
+    "                     at most 8 characters before the .wvt suffix: another name\n"
+    "                     is written with a warning on stderr, as is a setting\n"
+    "                     beyond its range\n"
+    "  --strict           make each of those warnings an error: exit status 2 and\n"
+    "                     nothing written\n"
     "  -h, --help         this text\n";
 
 } // namespace
@@ -34,7 +39,7 @@ const char help_text[] =
 int run_synth(const QStringList &arguments)
 {
     QList<QCommandLineOption> options = settings_options();
-    options << harmonic_option() << output_option();
+    options << harmonic_option() << output_option() << strict_option();
     command_line line(QStringLiteral("synth"), options);
     int status = exit_done;
     if (!line.parse_or_help(arguments, help_text, status))
@@ -42,15 +47,18 @@ int run_synth(const QStringList &arguments)
 
     std::vector<harmonic_value> rows;
     wave_settings settings;
+    QStringList limited, warnings;
     QString output;
     if (!expect_positional(line, 0, QString(), status) || !read_harmonics(line, rows, status)
-        || !read_settings(line, settings, status) || !read_output(line, output, status))
+        || !read_settings(line, settings, status, &limited) || !read_output(line, output, status)
+        || !check_device_rules(line, output, limited, warnings, status))
         return status;
 
     std::vector<double> wave(sample_count);
     wave_synthesizer().synthesize(rows, wave.data());
     if (!write_output(output, compose_synthesized_wvt(settings, wave.data(), sample_count), status))
         return status;
+    warn(line, warnings);
     return exit_done;
 }
 
