@@ -5,6 +5,7 @@
 #include "harmonics/harmonic_rules.h"
 
 #include <QDate>
+#include <QFile>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTime>
@@ -105,19 +106,27 @@ QList<QCommandLineOption> settings_options()
 
 namespace {
 
-bool bad_harmonic(const command_line &line, const QString &given, const QString &why, int &status)
+bool bad_harmonic(const command_line &line, const QString &given, const QString &why, int &status,
+                  const QString &where = QString())
 {
     status = fail(exit_bad_usage,
-                  QStringLiteral("%1: bad harmonic \"%2\": %3").arg(line.command(), given, why));
+                  QStringLiteral("%1: bad harmonic \"%2\"%3: %4").arg(line.command(), given, where, why));
     return false;
 }
 
-} // namespace
-
-bool read_harmonics(const command_line &line, std::vector<harmonic_value> &rows, int &status)
+// Checks each text as the add dialog checks a row; where[i] names where
+// text i came from (empty for the command line).
+bool check_rows(const command_line &line, const QStringList &texts, const QStringList &where,
+                std::vector<harmonic_value> &rows, int &status)
 {
     std::set<int> taken;
-    for (const QString &given : line.values(QStringLiteral("harmonic"))) {
+    for (const harmonic_value &row : rows)
+        taken.insert(row.order);
+    for (int i = 0; i < texts.size(); ++i) {
+        const QString &given = texts[i];
+        auto bad_harmonic = [&](const command_line &l, const QString &g, const QString &why, int &s) {
+            return ::tonara::cli::bad_harmonic(l, g, why, s, where.value(i));
+        };
         const QStringList parts = given.split(QLatin1Char(':'));
         if (parts.size() != 3)
             return bad_harmonic(line, given, QStringLiteral("expected ORDER:PROPORTION:PHASE"), status);
@@ -144,6 +153,51 @@ bool read_harmonics(const command_line &line, std::vector<harmonic_value> &rows,
         rows.push_back(convert_row(QString::number(order), parts[1], parts[2]));
     }
     return true;
+}
+
+} // namespace
+
+bool read_harmonics(const command_line &line, std::vector<harmonic_value> &rows, int &status)
+{
+    return check_rows(line, line.values(QStringLiteral("harmonic")), QStringList(), rows, status);
+}
+
+QCommandLineOption table_option()
+{
+    return QCommandLineOption(QStringLiteral("table"), QStringLiteral("A file of harmonics."),
+                              QStringLiteral("FILE"));
+}
+
+bool read_harmonic_table(const command_line &line, std::vector<harmonic_value> &rows, int &status)
+{
+    QString path;
+    if (!line.single(QStringLiteral("table"), path, status))
+        return false;
+    if (!line.is_set(QStringLiteral("table")))
+        return true;
+    QFile in;
+    bool opened = false;
+    if (path == QLatin1String("-")) {
+        opened = in.open(stdin, QIODevice::ReadOnly);
+    } else {
+        in.setFileName(path);
+        opened = in.open(QIODevice::ReadOnly);
+    }
+    const QByteArray bytes = opened ? in.readAll() : QByteArray();
+    if (!opened || in.error() != QFileDevice::NoError) {
+        status = fail(exit_failed, QStringLiteral("cannot read %1: %2").arg(path, in.errorString()));
+        return false;
+    }
+    QStringList texts, where;
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString text = QString::fromUtf8(lines[i]).trimmed();
+        if (text.isEmpty() || text.startsWith(QLatin1Char('#')))
+            continue;
+        texts << text;
+        where << QStringLiteral(" on line %1 of %2").arg(i + 1).arg(path);
+    }
+    return check_rows(line, texts, where, rows, status);
 }
 
 bool read_settings(const command_line &line, wave_settings &settings, int &status, QStringList *limited)

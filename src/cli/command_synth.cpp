@@ -8,8 +8,9 @@ namespace tonara::cli {
 namespace {
 
 const char help_text[] =
-    "Usage: tonara-cli synth [--harmonic ORDER:PROPORTION:PHASE]... [--frequency TEXT]\n"
-    "                        [--amplitude TEXT] [--offset TEXT] [--date DATE] -o FILE.wvt\n"
+    "Usage: tonara-cli synth [--table FILE] [--harmonic ORDER:PROPORTION:PHASE]...\n"
+    "                        [--frequency TEXT] [--amplitude TEXT] [--offset TEXT]\n"
+    "                        [--date DATE] [--strict] -o FILE.wvt\n"
     "\n"
     "Writes one period of the fundamental plus the given harmonics (32768 samples,\n"
     "0..16383) as the window saves the waveform of its harmonic table.\n"
@@ -19,6 +20,10 @@ const char help_text[] =
     "                     of 2..99 and each order once, PROPORTION 0.1..100 per cent of\n"
     "                     the fundamental, PHASE whole degrees from 0 (taken modulo 360).\n"
     "                     Repeat for more harmonics; none gives the fundamental alone.\n"
+    "  --table FILE       harmonics from a file (\"-\": stdin), one ORDER:PROPORTION:PHASE\n"
+    "                     a line as \"tonara-cli analyse\" prints them; blank lines and\n"
+    "                     lines starting with # are left out. They come before the\n"
+    "                     --harmonic values, in the file's order\n"
     "  --frequency TEXT   output frequency, read as the window's field reads it:\n"
     "                     \"1.5k\", \"2 MHz\", \"440\" (default 1 KHz; 0.001 Hz..2 MHz)\n"
     "  --amplitude TEXT   output amplitude: \"500 mV\", \"2.5\" (default 5 V; 1 mV..10 V)\n"
@@ -39,7 +44,7 @@ const char help_text[] =
 int run_synth(const QStringList &arguments)
 {
     QList<QCommandLineOption> options = settings_options();
-    options << harmonic_option() << output_option() << strict_option();
+    options << harmonic_option() << table_option() << output_option() << strict_option();
     command_line line(QStringLiteral("synth"), options);
     int status = exit_done;
     if (!line.parse_or_help(arguments, help_text, status))
@@ -49,7 +54,8 @@ int run_synth(const QStringList &arguments)
     wave_settings settings;
     QStringList limited, warnings;
     QString output;
-    if (!expect_positional(line, 0, QString(), status) || !read_harmonics(line, rows, status)
+    if (!expect_positional(line, 0, QString(), status) || !read_harmonic_table(line, rows, status)
+        || !read_harmonics(line, rows, status)
         || !read_settings(line, settings, status, &limited) || !read_output(line, output, status)
         || !check_device_rules(line, output, limited, warnings, status))
         return status;

@@ -31,7 +31,7 @@ void tst_cli_usage::help_data()
 
     QTest::newRow("program") << QStringList{"--help"} << "Usage: tonara-cli COMMAND";
     QTest::newRow("program, short") << QStringList{"-h"} << "Usage: tonara-cli COMMAND";
-    for (const char *command : {"synth", "convert", "info", "render"}) {
+    for (const char *command : {"synth", "convert", "info", "render", "analyse"}) {
         const QString usage = QString("Usage: tonara-cli %1 ").arg(command);
         QTest::newRow(command) << QStringList{command, "--help"} << usage;
         // Help wins over whatever else is wrong on the line.
