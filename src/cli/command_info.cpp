@@ -132,7 +132,9 @@ QString as_text(const report &r)
                                             .arg(decibels(r.levels.noise_floor_db), figure(r.levels.step)));
     for (std::size_t k = 0; k < r.levels.level_db.size(); ++k)
         line(QStringLiteral("harmonic %1").arg(k + 1), level_text(r.levels, k));
-    if (std::isnan(r.levels.thd))
+    if (r.levels.thd_below_noise)
+        line(QStringLiteral("thd"), QStringLiteral("below noise over harmonics 2..%1").arg(r.levels.thd_highest));
+    else if (std::isnan(r.levels.thd))
         line(QStringLiteral("thd"), QStringLiteral("n/a"));
     else
         line(QStringLiteral("thd"), QStringLiteral("%1 % (%2) over harmonics 2..%3")
@@ -169,6 +171,7 @@ QString as_json(const report &r)
         {QStringLiteral("thd_percent"), json_number(100 * r.levels.thd)},
         {QStringLiteral("thd_db"), json_number(thd_db(r.levels.thd))},
         {QStringLiteral("thd_highest_order"), r.levels.thd_highest},
+        {QStringLiteral("thd_below_noise"), r.levels.thd_below_noise},
         {QStringLiteral("periods"), r.periods},
         {QStringLiteral("periods_estimate"), json_number(r.periods_estimate)},
         {QStringLiteral("periods_warning"),

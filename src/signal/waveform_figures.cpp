@@ -185,12 +185,16 @@ harmonic_levels measure_harmonics(const double *samples, int count, int highest,
         levels.noise_floor_db = 20 * std::log10(floor / fundamental);
         if (levels.thd_highest >= 2) {
             double others = 0.0;
+            bool any = false;
             for (int k = 2; k <= levels.thd_highest; ++k) {
                 const double m = scaled[std::size_t(k - 1)];
-                if (m > floor)
+                if (m > floor) {
                     others += (m / fundamental) * (m / fundamental);
+                    any = true;
+                }
             }
-            levels.thd = std::sqrt(others);
+            levels.thd_below_noise = !any;
+            levels.thd = any ? std::sqrt(others) : nan;
         }
     }
     return levels;

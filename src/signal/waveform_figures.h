@@ -43,6 +43,9 @@ struct harmonic_levels
     // record holds (at most order 99), however many levels were asked for;
     // harmonics below the noise floor count as 0. NaN without a fundamental
     // or without any harmonic beside it.
+    // Every harmonic counted lies below the noise floor: thd is NaN, not a
+    // 0 that the values cannot show.
+    bool thd_below_noise = false;
     double thd = 0.0;
     int thd_highest = 0;
     // Quantisation noise of values written in steps of `step`: rounding

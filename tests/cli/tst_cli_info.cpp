@@ -138,8 +138,16 @@ void tst_cli_info::levels_of_a_synthesised_file()
             QVERIFY2(std::abs(level - levels[k - 1]) < 0.01,
                      qPrintable(QString("harmonic %1: %2 dB").arg(k).arg(level)));
     }
-    QVERIFY2(std::abs(info["thd_percent"].toDouble() - thd) < 0.01,
-             qPrintable(QString::number(info["thd_percent"].toDouble())));
+    if (thd == 0) {
+        // No harmonic above the noise floor: no figure rather than 0.
+        QVERIFY(info["thd_percent"].isNull());
+        QVERIFY(info["thd_below_noise"].toBool());
+    } else {
+        QVERIFY2(std::abs(info["thd_percent"].toDouble() - thd) < 0.01,
+                 qPrintable(QString::number(info["thd_percent"].toDouble())));
+        QVERIFY(!info["thd_below_noise"].toBool());
+    }
+    QCOMPARE(info["thd_highest_order"].toInt(), 99);
 }
 
 void tst_cli_info::figures_of_a_csv_file()

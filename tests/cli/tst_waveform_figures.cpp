@@ -300,6 +300,12 @@ void tst_waveform_figures::noise_floor()
     const std::vector<double> v(samples.begin(), samples.end());
     QVERIFY(same(levels.noise_floor_db, 20 * std::log10(levels.noise_floor / direct_magnitude(v, 1)), 1e-9));
     QCOMPARE(bool(levels.below_noise[1]), second_below);
+    if (n == 8 && second_below) {
+        // Every harmonic of the two-decimal sine is below the floor: no
+        // distortion to state, rather than a 0 the values cannot show.
+        QVERIFY(levels.thd_below_noise);
+        QVERIFY(std::isnan(levels.thd));
+    }
 }
 
 void tst_waveform_figures::periods_estimate_data()
