@@ -67,30 +67,28 @@ output_setting offset_setting(double volts)
     return {volts, shown("%1 mV", volts * 1000)};
 }
 
-output_setting frequency_entry(const QString &typed)
+double typed_frequency(const QString &typed)
 {
     double hertz = typed_number(typed);
     if (typed.contains(QLatin1Char('M'), Qt::CaseSensitive))
         hertz *= 1000000;
     if (typed.contains(QLatin1Char('k'), Qt::CaseInsensitive))
         hertz *= 1000;
-    return frequency_setting(hertz);
+    return hertz;
 }
 
-output_setting amplitude_entry(const QString &typed)
+double typed_amplitude(const QString &typed)
 {
     double volts = typed_number(typed);
     if (says_millivolts(typed))
         volts /= 1000;
-    return amplitude_setting(volts);
+    return volts;
 }
 
-output_setting offset_entry(const QString &typed)
-{
-    double volts = typed_number(typed);
-    if (says_millivolts(typed))
-        volts /= 1000;
-    return offset_setting(volts);
-}
+double typed_offset(const QString &typed) { return typed_amplitude(typed); }
+
+output_setting frequency_entry(const QString &typed) { return frequency_setting(typed_frequency(typed)); }
+output_setting amplitude_entry(const QString &typed) { return amplitude_setting(typed_amplitude(typed)); }
+output_setting offset_entry(const QString &typed) { return offset_setting(typed_offset(typed)); }
 
 } // namespace tonara

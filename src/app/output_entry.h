@@ -18,6 +18,12 @@ output_setting frequency_entry(const QString &typed);
 output_setting amplitude_entry(const QString &typed);
 output_setting offset_entry(const QString &typed);
 
+// The value typed, in hertz or volts, before it is limited to the device's
+// range: a caller can tell that the field changed what was typed.
+double typed_frequency(const QString &typed);
+double typed_amplitude(const QString &typed);
+double typed_offset(const QString &typed);
+
 // From a value in hertz or volts (a typed value after its unit, or a value
 // read from a file).
 output_setting frequency_setting(double hertz);

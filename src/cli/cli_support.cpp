@@ -5,6 +5,7 @@
 #include "harmonics/harmonic_rules.h"
 
 #include <QDate>
+#include <QFile>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTime>
@@ -105,19 +106,27 @@ QList<QCommandLineOption> settings_options()
 
 namespace {
 
-bool bad_harmonic(const command_line &line, const QString &given, const QString &why, int &status)
+bool bad_harmonic(const command_line &line, const QString &given, const QString &why, int &status,
+                  const QString &where = QString())
 {
     status = fail(exit_bad_usage,
-                  QStringLiteral("%1: bad harmonic \"%2\": %3").arg(line.command(), given, why));
+                  QStringLiteral("%1: bad harmonic \"%2\"%3: %4").arg(line.command(), given, where, why));
     return false;
 }
 
-} // namespace
-
-bool read_harmonics(const command_line &line, std::vector<harmonic_value> &rows, int &status)
+// Checks each text as the add dialog checks a row; where[i] names where
+// text i came from (empty for the command line).
+bool check_rows(const command_line &line, const QStringList &texts, const QStringList &where,
+                std::vector<harmonic_value> &rows, int &status)
 {
     std::set<int> taken;
-    for (const QString &given : line.values(QStringLiteral("harmonic"))) {
+    for (const harmonic_value &row : rows)
+        taken.insert(row.order);
+    for (int i = 0; i < texts.size(); ++i) {
+        const QString &given = texts[i];
+        auto bad_harmonic = [&](const command_line &l, const QString &g, const QString &why, int &s) {
+            return ::tonara::cli::bad_harmonic(l, g, why, s, where.value(i));
+        };
         const QStringList parts = given.split(QLatin1Char(':'));
         if (parts.size() != 3)
             return bad_harmonic(line, given, QStringLiteral("expected ORDER:PROPORTION:PHASE"), status);
@@ -146,25 +155,76 @@ bool read_harmonics(const command_line &line, std::vector<harmonic_value> &rows,
     return true;
 }
 
-bool read_settings(const command_line &line, wave_settings &settings, int &status)
+} // namespace
+
+bool read_harmonics(const command_line &line, std::vector<harmonic_value> &rows, int &status)
+{
+    return check_rows(line, line.values(QStringLiteral("harmonic")), QStringList(), rows, status);
+}
+
+QCommandLineOption table_option()
+{
+    return QCommandLineOption(QStringLiteral("table"), QStringLiteral("A file of harmonics."),
+                              QStringLiteral("FILE"));
+}
+
+bool read_harmonic_table(const command_line &line, std::vector<harmonic_value> &rows, int &status)
+{
+    QString path;
+    if (!line.single(QStringLiteral("table"), path, status))
+        return false;
+    if (!line.is_set(QStringLiteral("table")))
+        return true;
+    QFile in;
+    bool opened = false;
+    if (path == QLatin1String("-")) {
+        opened = in.open(stdin, QIODevice::ReadOnly);
+    } else {
+        in.setFileName(path);
+        opened = in.open(QIODevice::ReadOnly);
+    }
+    const QByteArray bytes = opened ? in.readAll() : QByteArray();
+    if (!opened || in.error() != QFileDevice::NoError) {
+        status = fail(exit_failed, QStringLiteral("cannot read %1: %2").arg(path, in.errorString()));
+        return false;
+    }
+    QStringList texts, where;
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString text = QString::fromUtf8(lines[i]).trimmed();
+        if (text.isEmpty() || text.startsWith(QLatin1Char('#')))
+            continue;
+        texts << text;
+        where << QStringLiteral(" on line %1 of %2").arg(i + 1).arg(path);
+    }
+    return check_rows(line, texts, where, rows, status);
+}
+
+bool read_settings(const command_line &line, wave_settings &settings, int &status, QStringList *limited)
 {
     struct entry
     {
         const char *name;
         output_setting (*read)(const QString &);
+        double (*typed_value)(const QString &);
         double *value;
     };
     const entry entries[] = {
-        {"frequency", frequency_entry, &settings.frequency},
-        {"amplitude", amplitude_entry, &settings.amplitude},
-        {"offset", offset_entry, &settings.offset},
+        {"frequency", frequency_entry, typed_frequency, &settings.frequency},
+        {"amplitude", amplitude_entry, typed_amplitude, &settings.amplitude},
+        {"offset", offset_entry, typed_offset, &settings.offset},
     };
     for (const entry &e : entries) {
         QString typed;
         if (!line.single(QLatin1String(e.name), typed, status))
             return false;
-        if (line.is_set(QLatin1String(e.name)))
-            *e.value = e.read(typed).value;
+        if (!line.is_set(QLatin1String(e.name)))
+            continue;
+        const output_setting setting = e.read(typed);
+        *e.value = setting.value;
+        if (limited && setting.value != e.typed_value(typed))
+            *limited << QStringLiteral("--%1 \"%2\" is beyond the device's range; %3 is written")
+                            .arg(QLatin1String(e.name), typed, setting.text);
     }
 
     QString date;
@@ -187,6 +247,45 @@ bool read_settings(const command_line &line, wave_settings &settings, int &statu
     }
     settings.date = date.toStdString();
     return true;
+}
+
+QCommandLineOption strict_option()
+{
+    return QCommandLineOption(QStringLiteral("strict"),
+                              QStringLiteral("What the device would not take is an error."));
+}
+
+bool check_device_rules(const command_line &line, const QString &output, const QStringList &limited,
+                        QStringList &problems, int &status)
+{
+    problems.clear();
+    const QString name = output.mid(output.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString suffix = QStringLiteral(".wvt");
+    if (!name.endsWith(suffix))
+        problems << QStringLiteral("the device loads only files named *.wvt, not \"%1\"").arg(name);
+    // Without the suffix, the name before whatever suffix it has is what would count.
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = name.endsWith(suffix) ? name.chopped(suffix.size()) : dot > 0 ? name.left(dot) : name;
+    if (base.size() > 8)
+        problems << QStringLiteral("the device loads only names of at most 8 characters before .wvt; "
+                                   "\"%1\" has %2")
+                        .arg(base)
+                        .arg(base.size());
+    problems << limited;
+    if (problems.isEmpty())
+        return true;
+    if (line.is_set(QStringLiteral("strict"))) {
+        status = fail(exit_bad_usage, line.command() + QStringLiteral(": ") + problems.first()
+                                          + QStringLiteral(" (--strict: nothing written)"));
+        return false;
+    }
+    return true;
+}
+
+void warn(const command_line &line, const QStringList &warnings)
+{
+    for (const QString &warning : warnings)
+        fail(exit_done, line.command() + QStringLiteral(": warning: ") + warning);
 }
 
 bool read_output(const command_line &line, QString &path, int &status)

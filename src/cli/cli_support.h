@@ -61,12 +61,35 @@ QList<QCommandLineOption> settings_options(); // --frequency, --amplitude, --off
 
 // The --harmonic values, checked as the add dialog checks a row: the order
 // one of those offered (2..99) and not yet taken, then the phase and the
-// proportion with the dialog's own messages. Rows come in the order given.
+// proportion with the dialog's own messages. Rows come in the order given,
+// after those already in rows, whose orders count as taken.
 bool read_harmonics(const command_line &line, std::vector<harmonic_value> &rows, int &status);
+
+// --table FILE: harmonics one ORDER:PROPORTION:PHASE a line ("-" for stdin).
+QCommandLineOption table_option();
+
+// The rows of the --table file (blank lines and lines starting with # left
+// out), checked as --harmonic values are and appended to rows. A file that
+// cannot be read gives exit status 1, a wrong line 2.
+bool read_harmonic_table(const command_line &line, std::vector<harmonic_value> &rows, int &status);
 
 // The output settings and date of a saved file; options not given keep the
 // values of a freshly started window and the date is the current local time.
-bool read_settings(const command_line &line, wave_settings &settings, int &status);
+// A setting the device's range changed is named in limited, when given.
+bool read_settings(const command_line &line, wave_settings &settings, int &status,
+                   QStringList *limited = nullptr);
+
+// --strict: what the device would not take is an error, not a warning.
+QCommandLineOption strict_option();
+
+// The device loads a file only by a name of at most 8 characters before
+// the .wvt suffix, and plays only what its ranges allow. With --strict the
+// first problem (the name, then every limited setting) is an error with exit
+// status 2, before anything is written; otherwise the problems are left in
+// warnings, for warn() once the file is written.
+bool check_device_rules(const command_line &line, const QString &output, const QStringList &limited,
+                        QStringList &warnings, int &status);
+void warn(const command_line &line, const QStringList &warnings);
 
 // The -o path, which is required.
 bool read_output(const command_line &line, QString &path, int &status);

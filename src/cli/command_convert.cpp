@@ -23,7 +23,12 @@ const char help_text[] =
     "  --offset TEXT      DC offset: \"-250 mV\", \"1.2 V\" (default 0 V; -5 V..5 V)\n"
     "  --date DATE        the [date] line, \"yyyy-MM-dd hh:mm:ss\" (default: now, local time)\n"
     "  -o, --output FILE  the .wvt file; an existing file is replaced only once the\n"
-    "                     new one is written whole\n"
+    "                     new one is written whole. The device loads only names of\n"
+    "                     at most 8 characters before the .wvt suffix: another name\n"
+    "                     is written with a warning on stderr, as is a setting\n"
+    "                     beyond its range\n"
+    "  --strict           make each of those warnings an error: exit status 2 and\n"
+    "                     nothing written\n"
     "  -h, --help         this text\n";
 
 } // namespace
@@ -31,16 +36,18 @@ const char help_text[] =
 int run_convert(const QStringList &arguments)
 {
     QList<QCommandLineOption> options = settings_options();
-    options << output_option();
+    options << output_option() << strict_option();
     command_line line(QStringLiteral("convert"), options);
     int status = exit_done;
     if (!line.parse_or_help(arguments, help_text, status))
         return status;
 
     wave_settings settings;
+    QStringList limited, warnings;
     QString output;
     if (!expect_positional(line, 1, QStringLiteral("the CSV file to convert"), status)
-        || !read_settings(line, settings, status) || !read_output(line, output, status))
+        || !read_settings(line, settings, status, &limited) || !read_output(line, output, status)
+        || !check_device_rules(line, output, limited, warnings, status))
         return status;
 
     const QString input = line.positional().first();
@@ -61,6 +68,7 @@ int run_convert(const QStringList &arguments)
         compose_csv_sourced_wvt(settings, file.csv.range_min, file.csv.range_max, file.csv);
     if (!write_output(output, text, status))
         return status;
+    warn(line, warnings);
     return exit_done;
 }
 

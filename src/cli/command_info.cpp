@@ -17,7 +17,7 @@ namespace tonara::cli {
 namespace {
 
 const char help_text[] =
-    "Usage: tonara-cli info FILE [--json] [--harmonics N]\n"
+    "Usage: tonara-cli info FILE [--json] [--harmonics N] [--periods P]\n"
     "\n"
     "Reads FILE with the window's readers: as .wvt when its name contains \".wvt\",\n"
     "else as CSV when it contains \".csv\" (in any letter case). Prints:\n"
@@ -27,12 +27,24 @@ const char help_text[] =
     "  - for a CSV file, the data range a save writes;\n"
     "  - the minimum, maximum and mean of the samples as read, their RMS about the\n"
     "    mean and the crest factor (largest distance from the mean / RMS);\n"
-    "  - the level of harmonics 1..N in dB relative to the fundamental, the samples\n"
-    "    taken as one period, and the total harmonic distortion of harmonics 2..N.\n"
+    "  - the noise floor: 10 times (20 dB above) the average quantisation noise\n"
+    "    in one harmonic of values written in steps of the coarsest of 1, 0.1, ...\n"
+    "    1e-12 that fits every sample, in dB relative to the fundamental; a\n"
+    "    harmonic at or below it is printed \"below noise\";\n"
+    "  - the level of harmonics 1..N in dB relative to the fundamental, the record\n"
+    "    taken as P periods (harmonic k is bin k*P of a transform of all samples;\n"
+    "    the bin at half the sample count is halved like the others, and holds\n"
+    "    only the cosine part of its harmonic);\n"
+    "  - the total harmonic distortion over every harmonic the record holds (up to\n"
+    "    n/(2P), at most order 99), however many levels are printed;\n"
+    "  - how many periods the record holds, estimated from its autocorrelation; a\n"
+    "    warning on stderr when that is not P (within 2 %).\n"
     "\n"
-    "  --json          the same as one JSON object\n"
-    "  --harmonics N   the highest harmonic, 1..100 (default 10); a file of n samples\n"
-    "                  holds harmonics up to n/2 only\n"
+    "  --json          the same as one JSON object; the warning is its\n"
+    "                  \"periods_warning\" field\n"
+    "  --harmonics N   the highest harmonic printed, 1..100 (default 10); a file of\n"
+    "                  n samples holds harmonics up to n/(2P) only\n"
+    "  --periods P     how many periods the record holds, 1..n/2 (default 1)\n"
     "  -h, --help      this text\n"
     "\n"
     "A file the window would refuse gives the reason on stderr and exit status 1.\n";
@@ -55,6 +67,9 @@ struct report
     double range_min = 0.0, range_max = 0.0;
     sample_figures figures;
     harmonic_levels levels;
+    int periods = 1;
+    double periods_estimate = 0.0;
+    QString periods_warning; // empty when the estimate agrees
 };
 
 QString figure(double value)
@@ -78,6 +93,18 @@ QJsonValue json_number(double value)
 
 double thd_db(double ratio) { return 20 * std::log10(ratio); }
 
+QString level_text(const harmonic_levels &levels, std::size_t k)
+{
+    if (levels.below_noise[k] && !std::isnan(levels.level_db[k]))
+        return QStringLiteral("below noise");
+    return decibels(levels.level_db[k]);
+}
+
+QJsonValue json_level(const harmonic_levels &levels, std::size_t k)
+{
+    return levels.below_noise[k] ? QJsonValue(QJsonValue::Null) : json_number(levels.level_db[k]);
+}
+
 QString as_text(const report &r)
 {
     QString out;
@@ -99,13 +126,20 @@ QString as_text(const report &r)
     line(QStringLiteral("mean"), figure(r.figures.mean));
     line(QStringLiteral("rms"), figure(r.figures.rms));
     line(QStringLiteral("crest factor"), figure(r.figures.crest_factor));
+    line(QStringLiteral("periods"), QString::number(r.periods));
+    line(QStringLiteral("periods estimate"), figure(r.periods_estimate));
+    line(QStringLiteral("noise floor"), QStringLiteral("%1 (20 dB above the quantisation noise of steps of %2)")
+                                            .arg(decibels(r.levels.noise_floor_db), figure(r.levels.step)));
     for (std::size_t k = 0; k < r.levels.level_db.size(); ++k)
-        line(QStringLiteral("harmonic %1").arg(k + 1), decibels(r.levels.level_db[k]));
-    if (std::isnan(r.levels.thd))
+        line(QStringLiteral("harmonic %1").arg(k + 1), level_text(r.levels, k));
+    if (r.levels.thd_below_noise)
+        line(QStringLiteral("thd"), QStringLiteral("below noise over harmonics 2..%1").arg(r.levels.thd_highest));
+    else if (std::isnan(r.levels.thd))
         line(QStringLiteral("thd"), QStringLiteral("n/a"));
     else
-        line(QStringLiteral("thd"), QStringLiteral("%1 % (%2)")
-                                        .arg(figure(100 * r.levels.thd), decibels(thd_db(r.levels.thd))));
+        line(QStringLiteral("thd"), QStringLiteral("%1 % (%2) over harmonics 2..%3")
+                                        .arg(figure(100 * r.levels.thd), decibels(thd_db(r.levels.thd)))
+                                        .arg(r.levels.thd_highest));
     return out;
 }
 
@@ -120,7 +154,8 @@ QString as_json(const report &r)
     QJsonArray harmonics;
     for (std::size_t k = 0; k < r.levels.level_db.size(); ++k)
         harmonics.append(QJsonObject{{QStringLiteral("order"), int(k + 1)},
-                                     {QStringLiteral("level_db"), json_number(r.levels.level_db[k])}});
+                                     {QStringLiteral("level_db"), json_level(r.levels, k)},
+                                     {QStringLiteral("below_noise"), bool(r.levels.below_noise[k])}});
     QJsonObject all{
         {QStringLiteral("file"), r.path},
         {QStringLiteral("reader"), r.reader},
@@ -135,6 +170,14 @@ QString as_json(const report &r)
         {QStringLiteral("harmonics"), harmonics},
         {QStringLiteral("thd_percent"), json_number(100 * r.levels.thd)},
         {QStringLiteral("thd_db"), json_number(thd_db(r.levels.thd))},
+        {QStringLiteral("thd_highest_order"), r.levels.thd_highest},
+        {QStringLiteral("thd_below_noise"), r.levels.thd_below_noise},
+        {QStringLiteral("periods"), r.periods},
+        {QStringLiteral("periods_estimate"), json_number(r.periods_estimate)},
+        {QStringLiteral("periods_warning"),
+         r.periods_warning.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(r.periods_warning)},
+        {QStringLiteral("noise_floor_db"), json_number(r.levels.noise_floor_db)},
+        {QStringLiteral("value_step"), json_number(r.levels.step)},
     };
     if (r.has_range)
         all.insert(QStringLiteral("data_range"),
@@ -150,7 +193,9 @@ int run_info(const QStringList &arguments)
     command_line line(QStringLiteral("info"),
                       {QCommandLineOption(QStringLiteral("json"), QStringLiteral("JSON output.")),
                        QCommandLineOption(QStringLiteral("harmonics"),
-                                          QStringLiteral("Highest harmonic."), QStringLiteral("N"))});
+                                          QStringLiteral("Highest harmonic."), QStringLiteral("N")),
+                       QCommandLineOption(QStringLiteral("periods"),
+                                          QStringLiteral("Periods in the record."), QStringLiteral("P"))});
     int status = exit_done;
     if (!line.parse_or_help(arguments, help_text, status))
         return status;
@@ -170,7 +215,18 @@ int run_info(const QStringList &arguments)
                                             .arg(max_reported_harmonic));
     }
 
+    QString periods_given;
+    if (!line.single(QStringLiteral("periods"), periods_given, status))
+        return status;
     report r;
+    if (line.is_set(QStringLiteral("periods"))) {
+        bool ok = false;
+        r.periods = periods_given.toInt(&ok, 10);
+        if (!ok || r.periods < 1)
+            return fail(exit_bad_usage,
+                        QStringLiteral("info: bad --periods \"%1\": expected a whole number from 1")
+                            .arg(periods_given));
+    }
     r.path = line.positional().first();
     opened_waveform file;
     if (!open_file(r.path, file, status))
@@ -187,7 +243,20 @@ int run_info(const QStringList &arguments)
         r.range_max = file.csv.range_max;
     }
     r.figures = measure_samples(file.samples.data(), r.samples);
-    r.levels = measure_harmonics(file.samples.data(), r.samples, highest);
+    if (r.periods > 1 && r.periods > r.samples / 2)
+        return fail(exit_bad_usage, QStringLiteral("info: --periods %1: %2 samples hold at most %3 periods")
+                                        .arg(r.periods)
+                                        .arg(r.samples)
+                                        .arg(r.samples / 2));
+    r.levels = measure_harmonics(file.samples.data(), r.samples, highest, r.periods);
+    r.periods_estimate = estimate_periods(file.samples.data(), r.samples, r.periods);
+    if (std::isfinite(r.periods_estimate) && !periods_agree(r.periods_estimate, r.periods))
+        r.periods_warning = QStringLiteral("the record holds about %1 periods, not %2: its levels "
+                                           "and distortion describe another waveform")
+                                .arg(QString::number(r.periods_estimate, 'g', 4))
+                                .arg(r.periods);
+    if (!r.periods_warning.isEmpty() && !line.is_set(QStringLiteral("json")))
+        fail(exit_done, QStringLiteral("info: warning: ") + r.periods_warning);
 
     print(line.is_set(QStringLiteral("json")) ? as_json(r) : as_text(r));
     return exit_done;

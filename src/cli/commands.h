@@ -10,5 +10,6 @@ int run_synth(const QStringList &arguments);
 int run_convert(const QStringList &arguments);
 int run_info(const QStringList &arguments);
 int run_render(const QStringList &arguments);
+int run_analyse(const QStringList &arguments);
 
 } // namespace tonara::cli

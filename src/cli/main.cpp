@@ -27,6 +27,7 @@ const char help_text[] =
     "  convert   write the .wvt file of a CSV file's samples\n"
     "  info      show what a .wvt or CSV file holds, with levels and distortion\n"
     "  render    draw the plot image of a file or of harmonics\n"
+    "  analyse   print the harmonic table of a synthesised .wvt file\n"
     "\n"
     "  -h, --help      this text; \"tonara-cli COMMAND --help\" describes a command\n"
     "  -v, --version   the version and the build date\n"
@@ -46,6 +47,7 @@ const command commands[] = {
     {"convert", run_convert, false},
     {"info", run_info, false},
     {"render", run_render, true},
+    {"analyse", run_analyse, false},
 };
 
 // The toolkit's own notes (a missing runtime directory, font fallbacks) would

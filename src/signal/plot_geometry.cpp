@@ -2,6 +2,8 @@
 
 #include "signal/synthesis.h"
 
+#include <algorithm>
+
 namespace tonara {
 
 namespace {
@@ -36,6 +38,14 @@ void fill_pixel_table(const double *samples, int count, std::array<int, curve_co
     }
 }
 
+bool magnitudes_agree(const double *magnitudes, int count)
+{
+    if (count < 1)
+        return true;
+    const auto [low, high] = std::minmax_element(magnitudes, magnitudes + count);
+    return *high - *low <= magnitudes_agreement * *high;
+}
+
 int shown_slots(const double *magnitudes, int count)
 {
     int last = 0;
@@ -68,7 +78,13 @@ void describe_plots(const double *samples, int count, double *magnitudes, int nb
         for (int i = 1; i < curve_columns; ++i)
             d.curve.push_back({xca(i - 1, curve_columns), yca(pixels[i - 1]),
                                xca(i, curve_columns), yca(pixels[i])});
-        normalize_data(magnitudes, nb);
+        if (magnitudes_agree(magnitudes, nb)) {
+            // Stretching what is only rounding to full height would draw
+            // noise that differs from one transform to another.
+            std::fill(magnitudes, magnitudes + nb, 0.0);
+        } else {
+            normalize_data(magnitudes, nb);
+        }
         d.shown = shown_slots(magnitudes, nb);
     } else {
         nb = 0;

@@ -78,6 +78,12 @@ private:
     int magnitude_count_ = 0;
 };
 
+// Whether raw magnitudes are all equal up to rounding: within
+// magnitudes_agreement of the largest. Such a spectrum (an impulse, a flat
+// record) is drawn without bars, as exactly equal magnitudes are.
+constexpr double magnitudes_agreement = 1e-9;
+bool magnitudes_agree(const double *magnitudes, int count);
+
 // Slots shown for a set of normalised magnitudes: 10, 20, … 100.
 int shown_slots(const double *magnitudes, int count);
 

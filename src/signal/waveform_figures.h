@@ -1,6 +1,7 @@
-// Figures of one period of samples that the plots do not show: extremes,
-// mean, RMS and crest factor, and the level of each harmonic with the total
-// harmonic distortion.
+// Figures of a record of samples that the plots do not show: extremes,
+// mean, RMS and crest factor, the level of each harmonic with the total
+// harmonic distortion, the noise floor of the values and how many periods
+// the record holds.
 #pragma once
 
 #include <vector>
@@ -18,24 +19,72 @@ struct sample_figures
     double crest_factor = 0.0; // largest distance from the mean / rms; NaN when rms is 0
 };
 
-// NaN everywhere for no samples.
+// NaN everywhere for no samples. Finite samples give finite figures, however
+// large: the sums are taken on samples scaled by a power of two.
 sample_figures measure_samples(const double *samples, int count);
 
-// Harmonics 1..highest of the samples taken as one period of the waveform,
-// from a discrete Fourier transform of exactly count points (so harmonic k is
-// bin k whatever the count). A count of n holds harmonics up to n / 2 only.
+// The step in which the values were written: the coarsest of 1, 0.1, 0.01,
+// … 1e-12 that every sample is a whole multiple of, but never finer than a
+// millionth of a millionth of the largest magnitude (beyond that the digits
+// are rounding, not data). 1 for no samples.
+double value_step(const double *samples, int count);
+
+// Harmonics of a record holding `periods` periods of the waveform: harmonic k
+// is bin k·periods of a discrete Fourier transform of exactly count points.
+// A count of n holds harmonics up to n / (2·periods) only. The bin n/2 holds
+// a cosine at twice its amplitude and no sine at all (a sine at that
+// frequency is zero at every sample), so it is halved like a two-sided pair.
 struct harmonic_levels
 {
-    std::vector<double> magnitudes; // index k - 1 for harmonic k
-    std::vector<double> level_db;   // 20·log10(|k| / |1|); -inf for an absent harmonic, NaN without a fundamental
-    double thd = 0.0;               // sqrt(sum of |k|², k ≥ 2) / |1|; NaN without a fundamental
+    std::vector<double> magnitudes; // index k - 1 for harmonic k: |X| of its bin (amplitude · count / 2)
+    std::vector<double> level_db;   // 20·log10(|k| / |1|); NaN without a fundamental
+    std::vector<bool> below_noise;  // |k| at or below the noise floor: its level means nothing
+    // sqrt(sum of |k|², 2 ≤ k ≤ thd_highest) / |1|, over every harmonic the
+    // record holds (at most order 99), however many levels were asked for;
+    // harmonics below the noise floor count as 0. NaN without a fundamental
+    // or without any harmonic beside it.
+    // Every harmonic counted lies below the noise floor: thd is NaN, not a
+    // 0 that the values cannot show.
+    bool thd_below_noise = false;
+    double thd = 0.0;
+    int thd_highest = 0;
+    // Quantisation noise of values written in steps of `step`: rounding
+    // errors of RMS step/√12 give |X| of step·√(count/12) in a bin on
+    // average. Truncating a smooth waveform is not white noise, though: it
+    // puts up to 3.4 times that into single harmonics of synthesised files
+    // (measured over 60 random tables), so the floor lies noise_floor_factor
+    // above the average, 20 dB.
+    double step = 1.0;
+    double noise_floor = 0.0;    // in |X| units
+    double noise_floor_db = 0.0; // relative to the fundamental; NaN without one
 };
 
+constexpr double noise_floor_factor = 10.0;
 constexpr int max_reported_harmonic = 100;
+constexpr int max_thd_harmonic = 99; // the highest order a table can hold
 
-// Highest harmonic that count samples can hold, at most wanted.
-int reported_harmonics(int count, int wanted);
+// Highest harmonic that count samples of `periods` periods can hold, at most wanted.
+int reported_harmonics(int count, int wanted, int periods = 1);
 
-harmonic_levels measure_harmonics(const double *samples, int count, int highest);
+harmonic_levels measure_harmonics(const double *samples, int count, int highest, int periods = 1);
+
+// How many periods of one waveform the record holds, from the first lag at
+// which the record matches itself shifted (normalised autocorrelation of the
+// overlapping parts at least periods_match), its best match refined between
+// samples. A record without such a lag that leaves a quarter of the record (and 8 samples) overlapping counts
+// as one period (so fewer than 4/3 periods read as one). When the estimate is
+// a whole multiple of the stated count, the stated count wins if the stated
+// fundamental holds at least fundamental_weight of the largest harmonic's
+// magnitude: the record then only nearly repeats within a period. NaN for
+// fewer than 4 samples or no variation.
+double estimate_periods(const double *samples, int count, int stated = 1);
+constexpr double periods_match = 0.8;
+constexpr double periods_leave = 0.5;
+constexpr double fundamental_weight = 0.1;
+
+// Whether an estimate names the stated whole number of periods, within the
+// tolerance that separates the clean records measured from the others.
+bool periods_agree(double estimate, int stated);
+constexpr double periods_tolerance = 0.02; // relative
 
 } // namespace tonara

@@ -49,6 +49,8 @@ private slots:
     void harmonics_option();
     void flat_file_has_no_levels();
     void text_report();
+    void periods_warning_data();
+    void periods_warning();
 };
 
 void tst_cli_info::fields_as_the_window_shows_them_data()
@@ -97,7 +99,7 @@ void tst_cli_info::levels_of_a_synthesised_file_data()
     QTest::addColumn<QList<double>>("levels"); // dB of harmonics 1..5
     QTest::addColumn<double>("thd");           // per cent
 
-    const double absent = -90; // below it, a harmonic counts as absent (integer samples)
+    const double absent = -90; // a harmonic that the synthesis did not add: below the noise floor
     QTest::newRow("fundamental alone") << QStringList() << QList<double>{0, absent, absent, absent, absent} << 0.0;
     QTest::newRow("third at half the fundamental")
         << QStringList{"3:50:0"} << QList<double>{0, absent, 20 * std::log10(0.5), absent, absent}
@@ -130,13 +132,22 @@ void tst_cli_info::levels_of_a_synthesised_file()
     for (int k = 1; k <= 5; ++k) {
         const double level = level_of(info, k);
         if (levels[k - 1] <= -90)
-            QVERIFY2(level < -90, qPrintable(QString("harmonic %1: %2 dB").arg(k).arg(level)));
+            QVERIFY2(std::isnan(level) && info["harmonics"].toArray()[k - 1].toObject()["below_noise"].toBool(),
+                     qPrintable(QString("harmonic %1: %2 dB").arg(k).arg(level)));
         else
             QVERIFY2(std::abs(level - levels[k - 1]) < 0.01,
                      qPrintable(QString("harmonic %1: %2 dB").arg(k).arg(level)));
     }
-    QVERIFY2(std::abs(info["thd_percent"].toDouble() - thd) < 0.01,
-             qPrintable(QString::number(info["thd_percent"].toDouble())));
+    if (thd == 0) {
+        // No harmonic above the noise floor: no figure rather than 0.
+        QVERIFY(info["thd_percent"].isNull());
+        QVERIFY(info["thd_below_noise"].toBool());
+    } else {
+        QVERIFY2(std::abs(info["thd_percent"].toDouble() - thd) < 0.01,
+                 qPrintable(QString::number(info["thd_percent"].toDouble())));
+        QVERIFY(!info["thd_below_noise"].toBool());
+    }
+    QCOMPARE(info["thd_highest_order"].toInt(), 99);
 }
 
 void tst_cli_info::figures_of_a_csv_file()
@@ -157,8 +168,8 @@ void tst_cli_info::figures_of_a_csv_file()
     const QJsonArray harmonics = info["harmonics"].toArray();
     QCOMPARE(harmonics.size(), 4);
     QVERIFY(std::abs(level_of(info, 2) - 20 * std::log10(0.25)) < 1e-6);
-    QVERIFY(level_of(info, 3) < -140);
-    QVERIFY(level_of(info, 4) < -140);
+    QVERIFY(std::isnan(level_of(info, 3)));
+    QVERIFY(std::isnan(level_of(info, 4)));
     QVERIFY(std::abs(info["thd_percent"].toDouble() - 25) < 1e-5);
     QVERIFY(std::abs(info["thd_db"].toDouble() - 20 * std::log10(0.25)) < 1e-6);
 }
@@ -213,8 +224,8 @@ void tst_cli_info::flat_file_has_no_levels()
 
     const run_result text = run_cli({"info", file});
     QCOMPARE(text.status, 0);
-    QVERIFY2(text.out.contains("crest factor: n/a\nharmonic 1: n/a\nharmonic 2: n/a\nthd: n/a\n"),
-             text.out.constData());
+    QVERIFY2(text.out.contains("crest factor: n/a\n"), text.out.constData());
+    QVERIFY2(text.out.contains("\nharmonic 1: n/a\nharmonic 2: n/a\nthd: n/a\n"), text.out.constData());
 }
 
 void tst_cli_info::text_report()
@@ -235,11 +246,64 @@ void tst_cli_info::text_report()
                                                "mean: 6310.38\n"
                                                "rms: 5520.94\n"
                                                "crest factor: 1.82444\n"
+                                               "periods: 1\n"
+                                               "periods estimate: 1\n"
+                                               "noise floor: -62.22 dB (20 dB above the quantisation noise of steps of 1)\n"
                                                "harmonic 1: 0.00 dB\n"
                                                "harmonic 2: 8.25 dB\n"
                                                "harmonic 3: 0.41 dB\n"
-                                               "harmonic 4: -26.78 dB\n"
-                                               "thd: 278.918 % (8.91 dB)\n"));
+                                               // the bin at n/2, halved
+                                               "harmonic 4: -32.80 dB\n"
+                                               "thd: 278.889 % (8.91 dB) over harmonics 2..4\n"));
+}
+
+void tst_cli_info::periods_warning_data()
+{
+    QTest::addColumn<double>("held"); // periods of a sine in the file
+    QTest::addColumn<QString>("stated");
+    QTest::addColumn<bool>("warns");
+
+    QTest::newRow("2.5 periods taken as one") << 2.5 << "" << true;
+    QTest::newRow("three periods taken as one") << 3.0 << "" << true;
+    QTest::newRow("three periods stated") << 3.0 << "3" << false;
+    QTest::newRow("one period") << 1.0 << "" << false;
+}
+
+void tst_cli_info::periods_warning()
+{
+    QFETCH(double, held);
+    QFETCH(QString, stated);
+    QFETCH(bool, warns);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("wave.csv");
+    QByteArray text = "Volt\n";
+    for (int i = 0; i < 200; ++i) {
+        text += QByteArray::number(std::sin(6.283185307179586 * held * i / 200), 'f', 5);
+        text += i == 0 ? ",,,,,200\n" : "\n";
+    }
+    QVERIFY(write_bytes(file, text));
+    QStringList arguments{"info", file};
+    if (!stated.isEmpty())
+        arguments << "--periods" << stated;
+
+    const run_result plain = run_cli(arguments);
+    QCOMPARE(plain.status, 0);
+    QCOMPARE(plain.err.contains("warning: the record holds about"), warns);
+    QCOMPARE(plain.err.isEmpty(), !warns);
+    QVERIFY(plain.out.contains("periods: " + (stated.isEmpty() ? QByteArray("1") : stated.toLatin1()) + "\n"));
+
+    QByteArray err;
+    const QJsonObject info = info_json(arguments.mid(1), &err);
+    QVERIFY2(!info.isEmpty(), err.constData());
+    QCOMPARE(err, QByteArray()); // the JSON form carries the warning itself
+    QCOMPARE(!info["periods_warning"].isNull(), warns);
+    QVERIFY2(std::abs(info["periods_estimate"].toDouble() - held) < 0.01 * held,
+             qPrintable(QString::number(info["periods_estimate"].toDouble())));
+    if (warns)
+        QVERIFY(info["periods_warning"].toString().contains(QString::number(held)));
+    else
+        QVERIFY(std::abs(level_of(info, 1)) < 1e-9); // the stated fundamental is bin `stated`
 }
 
 QTEST_MAIN(tst_cli_info)

@@ -83,7 +83,9 @@ void tst_cli_output::synth_matches_window()
     const QString made = w.file("cli.wvt");
     const run_result r = run_cli(arguments << "--date" << QString::fromLatin1(fixed_date) << "-o" << made);
     QVERIFY(r.finished);
-    QCOMPARE(r.err, QByteArray());
+    // Settings beyond the device's range are written limited, with a warning each.
+    for (const QByteArray &said : r.err.split('\n'))
+        QVERIFY2(said.isEmpty() || said.contains("synth: warning: --"), r.err.constData());
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, QByteArray());
 

@@ -20,6 +20,8 @@ private slots:
     void wrong_arguments();
     void refused_files_data();
     void refused_files();
+    void device_rules_data();
+    void device_rules();
 };
 
 void tst_cli_usage::help_data()
@@ -29,7 +31,7 @@ void tst_cli_usage::help_data()
 
     QTest::newRow("program") << QStringList{"--help"} << "Usage: tonara-cli COMMAND";
     QTest::newRow("program, short") << QStringList{"-h"} << "Usage: tonara-cli COMMAND";
-    for (const char *command : {"synth", "convert", "info", "render"}) {
+    for (const char *command : {"synth", "convert", "info", "render", "analyse"}) {
         const QString usage = QString("Usage: tonara-cli %1 ").arg(command);
         QTest::newRow(command) << QStringList{command, "--help"} << usage;
         // Help wins over whatever else is wrong on the line.
@@ -132,6 +134,10 @@ void tst_cli_usage::wrong_arguments_data()
                                         << "info: bad --harmonics \"0\": expected 1..100";
     QTest::newRow("info, too many harmonics") << QStringList{"info", csv, "--harmonics", "101"}
                                               << "info: bad --harmonics \"101\": expected 1..100";
+    QTest::newRow("info, no periods") << QStringList{"info", csv, "--periods", "0"}
+                                      << "info: bad --periods \"0\": expected a whole number from 1";
+    QTest::newRow("info, more periods than samples allow")
+        << QStringList{"info", wvt, "--periods", "5"} << "info: --periods 5: 8 samples hold at most 4 periods";
     QTest::newRow("render of a file and harmonics")
         << QStringList{"render", csv, "--harmonic", "3:10:0", "-o", "x.png"}
         << "render: give a FILE or --harmonic, not both";
@@ -203,6 +209,68 @@ void tst_cli_usage::refused_files()
     QCOMPARE(r.status, 1);
     QCOMPARE(r.out, QByteArray());
     QVERIFY(!QFile::exists(dir.filePath("out.png")));
+}
+
+void tst_cli_usage::device_rules_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // the command, without -o
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("problems"); // after "tonara-cli: COMMAND: [warning: ]"
+
+    const QString csv = QFINDTESTDATA("fixtures/scope.csv");
+    const QString long_name = "the device loads only names of at most 8 characters before .wvt; ";
+    QTest::newRow("eight characters pass") << QStringList{"synth"} << "abcdefgh.wvt" << QStringList();
+    QTest::newRow("nine characters") << QStringList{"synth"} << "abcdefghi.wvt"
+                                     << QStringList{long_name + "\"abcdefghi\" has 9"};
+    QTest::newRow("long name") << QStringList{"synth"} << "squarewave_long_name.wvt"
+                               << QStringList{long_name + "\"squarewave_long_name\" has 20"};
+    QTest::newRow("no suffix") << QStringList{"convert", csv} << "noext"
+                               << QStringList{"the device loads only files named *.wvt, not \"noext\""};
+    QTest::newRow("suffix in capitals, long")
+        << QStringList{"synth"} << "SQUAREWAVE.WVT"
+        << QStringList{"the device loads only files named *.wvt, not \"SQUAREWAVE.WVT\"",
+                       long_name + "\"SQUAREWAVE\" has 10"};
+    QTest::newRow("another suffix, short name") << QStringList{"synth"} << "square.txt"
+                                                << QStringList{"the device loads only files named *.wvt, not \"square.txt\""};
+    QTest::newRow("frequency clamped")
+        << QStringList{"synth", "--frequency", "3MHz"} << "w.wvt"
+        << QStringList{"--frequency \"3MHz\" is beyond the device's range; 2 MHz is written"};
+    QTest::newRow("every setting clamped")
+        << QStringList{"convert", csv, "--frequency", "0", "--amplitude", "20", "--offset", "-7 V"} << "w.wvt"
+        << QStringList{"--frequency \"0\" is beyond the device's range; 0.001 Hz is written",
+                       "--amplitude \"20\" is beyond the device's range; 10 V is written",
+                       "--offset \"-7 V\" is beyond the device's range; -5 V is written"};
+    QTest::newRow("limits themselves pass")
+        << QStringList{"synth", "--frequency", "2 MHz", "--amplitude", "1 mV", "--offset", "5"} << "w.wvt"
+        << QStringList();
+}
+
+void tst_cli_usage::device_rules()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    QFETCH(QStringList, problems);
+
+    const QString command = arguments.first();
+    for (const bool strict : {false, true}) {
+        QTemporaryDir dir;
+        QStringList line = arguments;
+        line << "--date" << "2024-05-17 14:03:09" << "-o" << dir.filePath(output);
+        if (strict)
+            line << "--strict";
+        const run_result r = run_cli(line);
+        QVERIFY(r.finished);
+        QString expected;
+        if (strict && !problems.isEmpty())
+            expected = "tonara-cli: " + command + ": " + problems.first() + " (--strict: nothing written)\n";
+        else
+            for (const QString &problem : problems)
+                expected += "tonara-cli: " + command + ": warning: " + problem + "\n";
+        QCOMPARE(QString::fromUtf8(r.err), expected);
+        const bool refused = strict && !problems.isEmpty();
+        QCOMPARE(r.status, refused ? 2 : 0);
+        QCOMPARE(QFile::exists(dir.filePath(output)), !refused);
+    }
 }
 
 QTEST_MAIN(tst_cli_usage)

@@ -14,9 +14,51 @@ namespace {
 
 const double nan_value = std::nan("");
 
+// Equal within tolerance, relative for values beyond 1.
 bool same(double a, double b, double tolerance)
 {
-    return (std::isnan(a) && std::isnan(b)) || std::abs(a - b) <= tolerance;
+    return (std::isnan(a) && std::isnan(b)) || std::abs(a - b) <= tolerance * std::max(1.0, std::abs(b));
+}
+
+// |X| of one bin by the plain definition, in long double, with the bin's
+// half-count case halved as a two-sided pair: the reference for the figures.
+double direct_magnitude(const std::vector<double> &samples, long long bin)
+{
+    const long long n = static_cast<long long>(samples.size());
+    long double mean = 0;
+    for (double v : samples)
+        mean += v;
+    mean /= n;
+    long double re = 0, im = 0;
+    const long double pi2 = 6.283185307179586476925286766559L;
+    for (long long i = 0; i < n; ++i) {
+        const long double angle = pi2 * ((bin * i) % n) / n;
+        re += (samples[std::size_t(i)] - mean) * std::cos(angle);
+        im -= (samples[std::size_t(i)] - mean) * std::sin(angle);
+    }
+    const double m = double(std::sqrt(re * re + im * im));
+    return 2 * bin == n ? m / 2 : m;
+}
+
+// THD by the definition: every harmonic the record holds, up to order 99.
+double direct_thd(const std::vector<double> &samples, int periods)
+{
+    const int n = int(samples.size());
+    const double fundamental = direct_magnitude(samples, periods);
+    double others = 0;
+    for (int k = 2; k <= 99 && 2 * k * periods <= n; ++k)
+        others += std::pow(direct_magnitude(samples, static_cast<long long>(k) * periods), 2);
+    return std::sqrt(others) / fundamental;
+}
+
+// Sum of cosines: (order, amplitude) pairs over `periods` periods of count points.
+std::vector<double> cosines(int count, const std::vector<std::pair<int, double>> &parts, int periods = 1)
+{
+    std::vector<double> samples(std::size_t(count), 0.0);
+    for (int i = 0; i < count; ++i)
+        for (const auto &[order, amplitude] : parts)
+            samples[std::size_t(i)] += amplitude * std::cos(6.283185307179586 * order * periods * i / count);
+    return samples;
 }
 
 // Sum of sines: one (order, amplitude) per entry, count points per period.
@@ -42,6 +84,12 @@ private slots:
     void harmonic_levels();
     void levels_of_the_synthesis();
     void no_fundamental();
+    void exact_levels_data();
+    void exact_levels();
+    void noise_floor_data();
+    void noise_floor();
+    void periods_estimate_data();
+    void periods_estimate();
     void reader_by_name_data();
     void reader_by_name();
     void unreadable_file();
@@ -63,6 +111,14 @@ void tst_waveform_figures::sample_figures_data()
         << QVector<double>{0, 0, 0, -4} << -4.0 << 0.0 << -1.0 << std::sqrt(3.0) << std::sqrt(3.0);
     QTest::newRow("flat: no crest factor") << QVector<double>{5, 5, 5} << 5.0 << 5.0 << 5.0 << 0.0 << nan_value;
     QTest::newRow("one sample") << QVector<double>{7} << 7.0 << 7.0 << 7.0 << 0.0 << nan_value;
+    // Sums of the samples themselves would overflow.
+    QTest::newRow("largest doubles, equal") << QVector<double>{1e308, 1e308} << 1e308 << 1e308 << 1e308 << 0.0
+                                            << nan_value;
+    QTest::newRow("largest doubles, opposite") << QVector<double>{1e308, -1e308} << -1e308 << 1e308 << 0.0
+                                               << 1e308 << 1.0;
+    QTest::newRow("extremes far from a mean near one end")
+        << QVector<double>{1.5e308, -1.5e308, -1.5e308, -1.5e308} << -1.5e308 << 1.5e308 << -0.75e308
+        << std::sqrt(3.0) * 0.75e308 << std::sqrt(3.0);
     QTest::newRow("none") << QVector<double>{} << nan_value << nan_value << nan_value << nan_value
                           << nan_value;
 }
@@ -129,7 +185,7 @@ void tst_waveform_figures::harmonic_levels()
         if (amplitudes[k] != 0)
             QVERIFY(same(levels.level_db[std::size_t(k)], 20 * std::log10(amplitudes[k] / amplitudes[0]), 1e-9));
         else
-            QVERIFY(levels.level_db[std::size_t(k)] < -200);
+            QVERIFY(levels.below_noise[std::size_t(k)]);
     }
     QVERIFY2(same(levels.thd, thd, 1e-9), qPrintable(QString::number(levels.thd)));
 }
@@ -156,6 +212,146 @@ void tst_waveform_figures::no_fundamental()
     for (double level : levels.level_db)
         QVERIFY(std::isnan(level));
     QVERIFY(std::isnan(levels.thd));
+}
+
+void tst_waveform_figures::exact_levels_data()
+{
+    QTest::addColumn<QVector<double>>("samples");
+    QTest::addColumn<int>("periods");
+    QTest::addColumn<int>("wanted");
+    QTest::addColumn<QVector<double>>("levels"); // dB of harmonics 1..wanted; NaN: below noise
+
+    auto from = [](const std::vector<double> &v) { return QVector<double>(v.begin(), v.end()); };
+    const double below = nan_value;
+    const double half = 20 * std::log10(0.5);
+    // The bin at n/2 holds a cosine at twice its amplitude.
+    QTest::newRow("cos x + 0.5 cos 2x at four points")
+        << QVector<double>{1.5, -0.5, -0.5, -0.5} << 1 << 10 << QVector<double>{0, half};
+    QTest::newRow("half-count bin of 64 points")
+        << from(cosines(64, {{1, 1.0}, {32, 0.5}})) << 1 << 32
+        << [&] { QVector<double> l(32, below); l[0] = 0; l[31] = half; return l; }();
+    // More orders than printed: the distortion still counts them all.
+    QTest::newRow("orders 2..16 at 100 %, ten printed")
+        << from(cosines(64, {{1, 1.0}, {2, 1.0}, {3, 1.0}, {4, 1.0}, {5, 1.0}, {6, 1.0}, {7, 1.0}, {8, 1.0},
+                             {9, 1.0}, {10, 1.0}, {11, 1.0}, {12, 1.0}, {13, 1.0}, {14, 1.0}, {15, 1.0}, {16, 1.0}}))
+        << 1 << 10 << QVector<double>(10, 0.0);
+    QTest::newRow("lone 15th at 50 %, ten printed")
+        << from(cosines(64, {{1, 1.0}, {15, 0.5}})) << 1 << 10
+        << [&] { QVector<double> l(10, below); l[0] = 0; return l; }();
+    QTest::newRow("three periods: harmonic 2 is bin 6")
+        << from(cosines(96, {{1, 1.0}, {2, 0.25}}, 3)) << 3 << 4
+        << QVector<double>{0, 20 * std::log10(0.25), below, below};
+    QTest::newRow("three periods, harmonic 16 at the half-count bin")
+        << from(cosines(96, {{1, 1.0}, {16, 0.5}}, 3)) << 3 << 16
+        << [&] { QVector<double> l(16, below); l[0] = 0; l[15] = half; return l; }();
+}
+
+void tst_waveform_figures::exact_levels()
+{
+    QFETCH(QVector<double>, samples);
+    QFETCH(int, periods);
+    QFETCH(int, wanted);
+    QFETCH(QVector<double>, levels);
+
+    const std::vector<double> v(samples.begin(), samples.end());
+    const tonara::harmonic_levels got = measure_harmonics(v.data(), int(v.size()), wanted, periods);
+    QCOMPARE(int(got.level_db.size()), levels.size());
+    for (int k = 0; k < levels.size(); ++k) {
+        const QString what = QString("harmonic %1: %2 dB").arg(k + 1).arg(got.level_db[std::size_t(k)]);
+        if (std::isnan(levels[k])) {
+            QVERIFY2(got.below_noise[std::size_t(k)], qPrintable(what));
+        } else {
+            QVERIFY2(!got.below_noise[std::size_t(k)], qPrintable(what));
+            QVERIFY2(same(got.level_db[std::size_t(k)], levels[k], 1e-9), qPrintable(what));
+        }
+    }
+    QVERIFY2(same(got.thd, direct_thd(v, periods), 1e-9),
+             qPrintable(QString("%1 against %2").arg(got.thd).arg(direct_thd(v, periods))));
+    QCOMPARE(got.thd_highest, std::min(99, int(v.size()) / (2 * periods)));
+}
+
+void tst_waveform_figures::noise_floor_data()
+{
+    QTest::addColumn<QVector<double>>("samples");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<bool>("second_below"); // harmonic 2 below the floor
+
+    QTest::newRow("whole numbers") << QVector<double>{0, 16383, 8191, 100} << 1.0 << false;
+    QTest::newRow("two decimals, odd symmetry zeroes every even harmonic")
+        << QVector<double>{0, 0.71, 1, 0.71, 0, -0.71, -1, -0.71} << 0.01 << true;
+    QTest::newRow("one decimal") << QVector<double>{1.5, -0.5, -0.5, -0.5} << 0.1 << false;
+    // Digits beyond twelve are rounding: the step is a 1e-12 of the largest.
+    const std::vector<double> fine = sines(16, {{1, 1.0}}, 0);
+    QTest::newRow("full precision, harmonic 2 zero in exact arithmetic")
+        << QVector<double>(fine.begin(), fine.end()) << 1e-12 << true;
+}
+
+void tst_waveform_figures::noise_floor()
+{
+    QFETCH(QVector<double>, samples);
+    QFETCH(double, step);
+    QFETCH(bool, second_below);
+
+    QVERIFY(same(value_step(samples.constData(), samples.size()), step, 1e-9));
+    const tonara::harmonic_levels levels = measure_harmonics(samples.constData(), samples.size(), 2);
+    QVERIFY(same(levels.step, step, 1e-9));
+    const int n = samples.size();
+    QVERIFY(same(levels.noise_floor, 10 * step * std::sqrt(n / 12.0), 1e-9));
+    const std::vector<double> v(samples.begin(), samples.end());
+    QVERIFY(same(levels.noise_floor_db, 20 * std::log10(levels.noise_floor / direct_magnitude(v, 1)), 1e-9));
+    QCOMPARE(bool(levels.below_noise[1]), second_below);
+    if (n == 8 && second_below) {
+        // Every harmonic of the two-decimal sine is below the floor: no
+        // distortion to state, rather than a 0 the values cannot show.
+        QVERIFY(levels.thd_below_noise);
+        QVERIFY(std::isnan(levels.thd));
+    }
+}
+
+void tst_waveform_figures::periods_estimate_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("held");    // periods the record really holds
+    QTest::addColumn<int>("stated");
+    QTest::addColumn<double>("weak");    // amplitude of the fundamental beside orders 2 (1.0) and 4 (0.5)
+    QTest::addColumn<double>("noise");   // relative amplitude of a fixed pseudo-random noise
+    QTest::addColumn<bool>("agrees");
+
+    QTest::newRow("one period") << 1000 << 1.0 << 1 << 1.0 << 0.0 << true;
+    QTest::newRow("three periods") << 1000 << 3.0 << 3 << 1.0 << 0.0 << true;
+    QTest::newRow("seven periods, noisy") << 32768 << 7.0 << 7 << 1.0 << 0.1 << true;
+    QTest::newRow("ten periods in 100 samples") << 100 << 10.0 << 10 << 1.0 << 0.0 << true;
+    // Its halves nearly match, yet its own fundamental is real.
+    QTest::newRow("weak fundamental, one period") << 32768 << 1.0 << 1 << 0.2 << 0.0 << true;
+    QTest::newRow("2.5 periods as one") << 100 << 2.5 << 1 << 0.0 << 0.0 << false;
+    QTest::newRow("2.5 periods as two") << 1000 << 2.5 << 2 << 1.0 << 0.0 << false;
+    QTest::newRow("three periods as one") << 1000 << 3.0 << 1 << 1.0 << 0.0 << false;
+    QTest::newRow("2.05 periods as two") << 1000 << 2.05 << 2 << 1.0 << 0.0 << false;
+}
+
+void tst_waveform_figures::periods_estimate()
+{
+    QFETCH(int, count);
+    QFETCH(double, held);
+    QFETCH(int, stated);
+    QFETCH(double, weak);
+    QFETCH(double, noise);
+    QFETCH(bool, agrees);
+
+    std::vector<double> samples(static_cast<std::size_t>(count));
+    unsigned state = 12345;
+    for (int i = 0; i < count; ++i) {
+        const double x = 6.283185307179586 * held * i / count;
+        state = state * 1103515245u + 12345u;
+        const double r = double(state >> 8) / double(1u << 24) - 0.5;
+        samples[std::size_t(i)] = (weak > 0 ? weak * std::sin(x) + std::sin(2 * x + 1) + 0.5 * std::sin(4 * x)
+                                            : std::sin(x))
+            + noise * r;
+    }
+    const double estimate = estimate_periods(samples.data(), count, stated);
+    QVERIFY2(periods_agree(estimate, stated) == agrees, qPrintable(QString::number(estimate)));
+    if (!agrees)
+        QVERIFY2(std::abs(estimate - held) <= 0.01 * held, qPrintable(QString::number(estimate)));
 }
 
 void tst_waveform_figures::reader_by_name_data()

@@ -51,6 +51,9 @@ private slots:
     void no_samples_draws_axes_only();
     void short_files_draw_only_computed_bars_data();
     void short_files_draw_only_computed_bars();
+    void equal_magnitudes_draw_no_bars_data();
+    void equal_magnitudes_draw_no_bars();
+    void impulse_draws_no_bars();
 };
 
 void tst_plot_geometry::mappings_data()
@@ -282,6 +285,61 @@ void tst_plot_geometry::short_files_draw_only_computed_bars()
     for (int b = 0; b < builder.magnitude_count(); ++b)
         QVERIFY(std::isfinite(builder.magnitudes()[b]));
     QCOMPARE(int(d.curve.size()), 487);
+}
+
+void tst_plot_geometry::equal_magnitudes_draw_no_bars_data()
+{
+    QTest::addColumn<double>("level");  // the largest raw magnitude
+    QTest::addColumn<double>("spread"); // relative spread of the 100 magnitudes
+    QTest::addColumn<bool>("bars");
+
+    QTest::newRow("exactly equal") << 16383.0 << 0.0 << false;
+    // Above the normalisation's starting bound, equal magnitudes would all
+    // stretch to full height.
+    QTest::newRow("exactly equal, large") << 1e6 << 0.0 << false;
+    QTest::newRow("rounding spread") << 16383.0 << 2e-11 / 16383 << false;
+    QTest::newRow("just within the rule") << 5e4 << 0.9e-9 << false;
+    QTest::newRow("just beyond the rule") << 5e4 << 1.1e-9 << true;
+    QTest::newRow("real differences") << 16383.0 << 0.5 << true;
+}
+
+void tst_plot_geometry::equal_magnitudes_draw_no_bars()
+{
+    QFETCH(double, level);
+    QFETCH(double, spread);
+    QFETCH(bool, bars);
+
+    // Largest first, smallest last, evenly between.
+    std::vector<double> magnitudes(100);
+    for (int b = 0; b < 100; ++b)
+        magnitudes[b] = level * (1 - spread * b / 99);
+    const std::vector<double> samples = ramp(sample_count);
+    plot_drawing d;
+    describe_plots(samples.data(), sample_count, magnitudes.data(), 100, d);
+    QCOMPARE(!d.bars.empty(), bars);
+    if (!bars) {
+        QCOMPARE(d.shown, 10);
+        QCOMPARE(d.labels[1].text, QStringLiteral("10"));
+    }
+}
+
+void tst_plot_geometry::impulse_draws_no_bars()
+{
+    // Every bin of an impulse has the same magnitude; a transform's rounding
+    // must not turn into bars.
+    for (int count : {128, 1000, sample_count}) {
+        std::vector<double> samples(count, 0.0);
+        samples[0] = 16383;
+        plot_builder builder;
+        const plot_drawing d = builder.describe(samples.data(), count);
+        if (count == 1000) {
+            // Repeated to fill the transform, it is two impulses: real bars.
+            QVERIFY(!d.bars.empty());
+            continue;
+        }
+        QVERIFY2(d.bars.empty(), qPrintable(QString::number(count)));
+        QCOMPARE(d.shown, 10);
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_plot_geometry)

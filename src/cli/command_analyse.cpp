@@ -1,0 +1,67 @@
+// analyse: the harmonic table of a synthesised file, in the form synth
+// --table reads, so that a file can be composed again from what it holds.
+#include "cli/cli_support.h"
+#include "cli/commands.h"
+
+#include "signal/harmonic_analysis.h"
+
+namespace tonara::cli {
+
+namespace {
+
+const char help_text[] =
+    "Usage: tonara-cli analyse FILE.wvt\n"
+    "\n"
+    "Prints the harmonic table whose synthesis gives FILE's samples: one line\n"
+    "ORDER:PROPORTION:PHASE per harmonic, in ascending order, the fundamental left\n"
+    "out; PROPORTION in per cent of the fundamental with at most three decimals,\n"
+    "PHASE in whole degrees 0..359. \"tonara-cli synth --table\" reads it back: a\n"
+    "file made by synth from a table in ascending order whose proportions have at\n"
+    "most three decimals comes back byte for byte (for tables of up to about 25\n"
+    "harmonics; fuller tables come back within one unit per sample).\n"
+    "\n"
+    "A file that is not a harmonic sum of one period (one that no table of orders\n"
+    "2..99 reproduces within one unit in every sample, or that does not hold\n"
+    "32768 samples) is refused with the reason on stderr and exit status 1.\n"
+    "\n"
+    "  -h, --help   this text\n";
+
+} // namespace
+
+int run_analyse(const QStringList &arguments)
+{
+    command_line line(QStringLiteral("analyse"), {});
+    int status = exit_done;
+    if (!line.parse_or_help(arguments, help_text, status))
+        return status;
+    if (!expect_positional(line, 1, QStringLiteral("the file to analyse"), status))
+        return status;
+
+    const QString path = line.positional().first();
+    opened_waveform file;
+    if (!open_file(path, file, status))
+        return status;
+    const int count = int(file.samples.size());
+    if (count != sample_count)
+        return fail(exit_failed, QStringLiteral("analyse: %1 is not a harmonic sum of one period: it holds %2 "
+                                                "samples, not %3")
+                                     .arg(path)
+                                     .arg(count)
+                                     .arg(sample_count));
+
+    const recovered_table table = recover_table(file.samples.data(), count);
+    if (!table.found)
+        return fail(exit_failed,
+                    QStringLiteral("analyse: %1 is not a harmonic sum of one period: the nearest table "
+                                   "differs from it by %2 units at sample %3")
+                        .arg(path, QString::number(table.largest_difference, 'g', 6))
+                        .arg(table.worst_sample));
+
+    QString text;
+    for (const harmonic_value &row : table.rows)
+        text += QStringLiteral("%1:%2:%3\n").arg(row.order).arg(proportion_text(row.proportion)).arg(row.phase);
+    print(text);
+    return exit_done;
+}
+
+} // namespace tonara::cli

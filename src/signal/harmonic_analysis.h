@@ -1,0 +1,32 @@
+// The harmonic table back from a synthesised period: the orders, proportions
+// and phases whose synthesis gives the same samples again.
+#pragma once
+
+#include "signal/synthesis.h"
+
+#include <vector>
+
+namespace tonara {
+
+struct recovered_table
+{
+    bool found = false;              // re-synthesising rows gives the samples within one unit
+    std::vector<harmonic_value> rows; // ascending orders; proportions with three decimals at most
+    double largest_difference = 0.0; // |written sample of rows − given sample|, the largest
+    int worst_sample = -1;           // where it is
+};
+
+// Reads the table from sample_count samples as a synthesised file holds them
+// (each truncated to an integer). The first estimate comes from the transform
+// (proportion = 100·|k| / |1|, phase from the angle of the sine); it is then
+// refined one row at a time, a thousandth of a per cent or a degree at a time,
+// until the samples written from it are the given ones (within a budget of
+// tries: tables of up to 25 rows came back exact in every case measured;
+// full tables come back within one unit). A record of another length, or
+// one that no table reproduces within one unit, is not found.
+recovered_table recover_table(const double *samples, int count);
+
+// The text of a proportion: at most three decimals, no trailing zeros.
+QString proportion_text(double proportion);
+
+} // namespace tonara

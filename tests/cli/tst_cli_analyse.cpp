@@ -1,0 +1,198 @@
+// analyse gives back the table of a synthesised file, and synth --table
+// composes the same file from it.
+#include "cli_run.h"
+
+#include <QtTest>
+
+#include <random>
+#include <set>
+
+using namespace cli_test;
+
+namespace {
+
+const QString fixed_date = QStringLiteral("2024-05-17 14:03:09");
+
+// Runs tonara-cli with bytes on its standard input.
+run_result run_with_input(const QStringList &arguments, const QByteArray &input)
+{
+    QProcess process;
+    process.start(QStringLiteral(TONARA_CLI), arguments);
+    run_result result;
+    if (!process.waitForStarted(60000))
+        return result;
+    process.write(input);
+    process.closeWriteChannel();
+    result.finished = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
+    result.status = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+// A random table in ascending order with proportions of up to three decimals.
+QStringList random_table(std::mt19937 &random, int rows)
+{
+    std::uniform_int_distribution<int> order(2, 99), thousandths(100, 100000), phase(0, 719);
+    std::set<int> orders;
+    while (int(orders.size()) < rows)
+        orders.insert(order(random));
+    QStringList table;
+    for (int o : orders)
+        table << QString("%1:%2:%3").arg(o).arg(thousandths(random) / 1000.0, 0, 'g', 10).arg(phase(random));
+    return table;
+}
+
+} // namespace
+
+class tst_cli_analyse : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void round_trip_data();
+    void round_trip();
+    void refused_files_data();
+    void refused_files();
+    void table_errors_data();
+    void table_errors();
+};
+
+void tst_cli_analyse::round_trip_data()
+{
+    QTest::addColumn<QStringList>("table");
+
+    QTest::newRow("fundamental alone") << QStringList();
+    QTest::newRow("smallest and largest proportions, phases past a turn")
+        << QStringList{"2:0.1:0", "3:100:359", "50:12.345:400", "99:0.125:720"};
+    std::mt19937 random(20240517);
+    for (int rows : {1, 3, 8, 15, 25})
+        QTest::addRow("random, %d rows", rows) << random_table(random, rows);
+}
+
+void tst_cli_analyse::round_trip()
+{
+    QFETCH(QStringList, table);
+
+    QTemporaryDir dir;
+    const QString first = dir.filePath("first.wvt");
+    QStringList synth{"synth", "--date", fixed_date, "-o", first};
+    for (const QString &row : table)
+        synth << "--harmonic" << row;
+    QCOMPARE(run_cli(synth).status, 0);
+
+    const run_result analysed = run_cli({"analyse", first});
+    QVERIFY2(analysed.status == 0, analysed.err.constData());
+    QCOMPARE(analysed.err, QByteArray());
+    const QStringList lines = QString::fromUtf8(analysed.out).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), table.size());
+    int previous = 1;
+    for (const QString &line : lines) {
+        const QStringList parts = line.split(':');
+        QCOMPARE(parts.size(), 3);
+        QVERIFY2(parts[0].toInt() > previous, qPrintable(line));
+        previous = parts[0].toInt();
+        QVERIFY2(!parts[1].contains('.') || parts[1].section('.', 1).size() <= 3, qPrintable(line));
+        QVERIFY2(parts[2].toInt() >= 0 && parts[2].toInt() < 360, qPrintable(line));
+    }
+
+    const QString second = dir.filePath("second.wvt");
+    const run_result again = run_with_input({"synth", "--table", "-", "--date", fixed_date, "-o", second},
+                                            analysed.out);
+    QVERIFY2(again.status == 0, again.err.constData());
+    QVERIFY(file_bytes(second) == file_bytes(first));
+}
+
+void tst_cli_analyse::refused_files_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // the message after "FILE is not a harmonic sum of one period: "
+
+    QTest::newRow("eight samples") << "short" << "it holds 8 samples, not 32768";
+    QTest::newRow("one sample moved by five units") << "moved" << "the nearest table differs from it by";
+    QTest::newRow("noise") << "noise" << "the nearest table differs from it by";
+}
+
+void tst_cli_analyse::refused_files()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QString file = dir.filePath("x.wvt");
+    if (kind == "short") {
+        file = QFINDTESTDATA("fixtures/header.wvt");
+    } else {
+        QCOMPARE(run_cli({"synth", "--harmonic", "3:30:0", "--date", fixed_date, "-o", file}).status, 0);
+        QByteArray bytes = file_bytes(file);
+        const int data = bytes.indexOf("[data] =") + 11; // after its CR CR LF
+        QByteArray samples = bytes.mid(data);
+        QList<QByteArray> values = samples.split(',');
+        if (kind == "moved") {
+            values[1000] = QByteArray::number(values[1000].toInt() + 5);
+        } else {
+            std::mt19937 random(7);
+            for (int i = 0; i < 32768; ++i)
+                values[i] = QByteArray::number(int(random() % 16384));
+        }
+        QVERIFY(write_bytes(file, bytes.left(data) + values.join(',')));
+    }
+
+    const run_result r = run_cli({"analyse", file});
+    QVERIFY(r.finished);
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.out, QByteArray());
+    const QString prefix = "tonara-cli: analyse: " + file + " is not a harmonic sum of one period: " + reason;
+    QVERIFY2(QString::fromUtf8(r.err).startsWith(prefix), r.err.constData());
+    QCOMPARE(r.err.count('\n'), 1);
+}
+
+void tst_cli_analyse::table_errors_data()
+{
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QStringList>("more"); // further arguments
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message"); // after "tonara-cli: "; %1 the table's path
+
+    QTest::newRow("blank lines and comments") << QByteArray("# made by hand\n\n3:10:0\r\n  5:20:90  \n")
+                                              << QStringList() << 0 << QString();
+    QTest::newRow("wrong proportion") << QByteArray("3:10:0\n5:0.05:0\n") << QStringList() << 2
+                                      << "synth: bad harmonic \"5:0.05:0\" on line 2 of %1: Amplitude data error !";
+    QTest::newRow("order in the table and on the line")
+        << QByteArray("3:10:0\n") << QStringList{"--harmonic", "3:20:0"} << 2
+        << "synth: bad harmonic \"3:20:0\": order 3 is given more than once";
+    QTest::newRow("missing table") << QByteArray() << QStringList() << 1
+                                   << "cannot read %1: No such file or directory";
+}
+
+void tst_cli_analyse::table_errors()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(QStringList, more);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("table.txt");
+    if (!table.isEmpty())
+        QVERIFY(write_bytes(path, table));
+    const QString output = dir.filePath("out.wvt");
+    const run_result r = run_cli(QStringList{"synth", "--table", path, "-o", output} << more);
+    QVERIFY(r.finished);
+    QCOMPARE(r.status, status);
+    if (status == 0) {
+        QCOMPARE(r.err, QByteArray());
+        // The same file as the rows given on the command line.
+        const QString direct = dir.filePath("direct.wvt");
+        QCOMPARE(run_cli({"synth", "--harmonic", "3:10:0", "--harmonic", "5:20:90", "-o", direct}).status, 0);
+        QCOMPARE(with_date(file_bytes(output), "2000-01-01 00:00:00"),
+                 with_date(file_bytes(direct), "2000-01-01 00:00:00"));
+    } else {
+        QCOMPARE(QString::fromUtf8(r.err),
+                 "tonara-cli: " + (message.contains("%1") ? message.arg(path) : message) + "\n");
+        QVERIFY(!QFile::exists(output));
+    }
+}
+
+QTEST_MAIN(tst_cli_analyse)
+#include "tst_cli_analyse.moc"
