@@ -1,4 +1,5 @@
 // Tonara: composes the waveform the HV903 function generator plays.
+#include "app/desktop_start.h"
 #include "app/widget.h"
 
 #include <QApplication>
@@ -6,11 +7,19 @@
 
 int main(int argc, char *argv[])
 {
+    const bool from_menu = tonara::take_desktop_option(argc, argv);
     // The style is chosen before the application object exists; an unknown
     // key leaves the platform's default.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
     QApplication app(argc, argv);
+    // Lets Wayland desktops match the window to tonara.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tonara"));
+    if (from_menu)
+        tonara::enter_user_folder();
     Widget window;
+    // From the menu, a user folder without velmora.ico shows the installed icon.
+    if (from_menu && window.windowIcon().isNull())
+        window.setWindowIcon(tonara::installed_icon());
     window.show();
     return app.exec();
 }
