@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QWidget>
 
 #include <cstring>
 
@@ -46,6 +47,16 @@ QIcon installed_icon()
             icon.addFile(file, QSize(size, size));
     }
     return icon;
+}
+
+void use_installed_icon_if_none(QWidget &window)
+{
+    // An icon made from a missing file is not null, yet has no pixels.
+    if (!window.windowIcon().pixmap(QSize(32, 32)).isNull())
+        return;
+    const QIcon icon = installed_icon();
+    if (!icon.isNull())
+        window.setWindowIcon(icon);
 }
 
 } // namespace tonara

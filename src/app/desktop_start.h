@@ -8,6 +8,8 @@
 #include <QIcon>
 #include <QString>
 
+class QWidget;
+
 namespace tonara {
 
 const char *const desktop_option = "--desktop";
@@ -28,5 +30,9 @@ bool enter_user_folder();
 // installed beside the executable's prefix (share/icons/hicolor). Null when
 // neither is there, as for a build that was never installed.
 QIcon installed_icon();
+
+// Gives the window the installed icon when its own (velmora.ico in the
+// working directory) draws nothing because the file is missing or unreadable.
+void use_installed_icon_if_none(QWidget &window);
 
 } // namespace tonara

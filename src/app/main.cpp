@@ -17,9 +17,8 @@ int main(int argc, char *argv[])
     if (from_menu)
         tonara::enter_user_folder();
     Widget window;
-    // From the menu, a user folder without velmora.ico shows the installed icon.
-    if (from_menu && window.windowIcon().isNull())
-        window.setWindowIcon(tonara::installed_icon());
+    if (from_menu)
+        tonara::use_installed_icon_if_none(window);
     window.show();
     return app.exec();
 }
