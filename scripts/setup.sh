@@ -7,6 +7,7 @@ set -euo pipefail
 
 run_packages=(
   build-essential cmake qtbase5-dev         # the build (dpkg-dev, in build-essential, for the package)
+  file                                      # the package's library dependencies (cpack)
   fonts-wqy-zenhei                          # Chinese texts on Linux
   xvfb xauth                                # running without a desktop
 )
