@@ -7,7 +7,7 @@
 # Exits with 1 when a speed-up target was missed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" --test
 build="$root/build/bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTONARA_BENCHMARKS=ON >/dev/null
 cmake --build "$build" --target tonara_bench -j"$(nproc)" >/dev/null

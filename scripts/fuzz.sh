@@ -10,7 +10,7 @@ seconds="${1:-30}"
 build="$root/build/fuzz"
 targets=(wvt_reader csv_reader entry_fields wvt_round_trip piecewise_readers)
 
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" --test
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DTONARA_FUZZERS=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"

@@ -5,7 +5,7 @@
 # any failure.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" --test
 jobs="$(nproc)"
 
 run_suite() { # build-dir, extra cmake options...

@@ -1,0 +1,27 @@
+# The Debian package, made from the build tree by:  cpack -G DEB
+# Its library dependencies are read from the binaries (dpkg-shlibdeps, part of
+# dpkg-dev); the font for the Chinese texts is only recommended, since the
+# window works, with empty boxes for those texts, without it.
+set(CPACK_PACKAGE_NAME tonara)
+set(CPACK_PACKAGE_VENDOR "The Tonara developers")
+set(CPACK_PACKAGE_CONTACT "The Tonara developers <tonara@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "compose harmonic waveforms for the HV903 function generator")
+# Wrapped by hand: the control file keeps each line as it is here.
+set(CPACK_PACKAGE_DESCRIPTION "\
+Tonara composes the waveform that the HV903 arbitrary-waveform function
+generator plays: a fundamental plus harmonics with order, amplitude proportion
+and phase, shown as a time-domain curve and a spectrum, and saved with the
+output frequency, amplitude and DC offset as the .wvt file the device loads.
+It also opens .wvt and CSV files. Its texts are in English and Chinese.
+
+The package also holds tonara-cli, which makes, converts, inspects and draws
+the same waveforms from scripts.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-zenhei")
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+include(CPack)

@@ -1,0 +1,31 @@
+# Fails when an option that tonara-cli's --help texts name is missing from its
+# man page, so a new option cannot ship undocumented there.
+#   cmake -DCLI=path/to/tonara-cli -DMAN=path/to/tonara-cli.1 -P man_page_options.cmake
+file(READ ${MAN} page)
+set(missing)
+foreach(command "" synth convert info render)
+  execute_process(COMMAND ${CLI} ${command} --help
+    OUTPUT_VARIABLE help RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "tonara-cli ${command} --help failed: ${status}")
+  endif()
+  if(NOT command STREQUAL "")
+    string(FIND "${page}" ".B ${command}\n" at)
+    if(at EQUAL -1)
+      list(APPEND missing "command ${command}")
+    endif()
+  endif()
+  string(REGEX MATCHALL "--[a-z][a-z-]*" options "${help}")
+  foreach(option ${options})
+    # roff writes a hyphen the reader may copy as "\-".
+    string(REPLACE "-" "\\-" written "${option}")
+    string(FIND "${page}" "${written}" at)
+    if(at EQUAL -1)
+      list(APPEND missing "${option} (tonara-cli ${command} --help)")
+    endif()
+  endforeach()
+endforeach()
+if(missing)
+  list(REMOVE_DUPLICATES missing)
+  message(FATAL_ERROR "not in ${MAN}: ${missing}")
+endif()
