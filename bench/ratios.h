@@ -11,14 +11,16 @@ struct ratio {
     const char *baseline;
     double at_least;      // speed-up to reach; 0 for none
     double under_ms;      // time the measured path must stay under; 0 for none
+    bool timed_by_child = false; // measured's time is the processor time a child reported
 };
 
 // Registers a ratio; meant for a namespace-scope initialiser beside the
 // benchmarks it compares:  const bool registered = bench::add_ratio({...});
 bool add_ratio(const ratio &r);
 
-// Runs the benchmarks selected on the command line, then prints the ratios
-// whose two sides both ran. Returns false when a target was missed.
+// Runs the benchmarks selected on the command line, then prints the ratios.
+// Returns false when a target was missed, or when a side of a ratio with a
+// target did not run: a target that was not measured is not met.
 bool run_and_print_ratios();
 
 } // namespace bench

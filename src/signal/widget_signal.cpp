@@ -5,6 +5,7 @@
 #include "signal/plot_render.h"
 
 #include <QStandardItemModel>
+#include <QTimer>
 
 int Widget::gen_harmonic(double *values, int order, double proportion, int phase)
 {
@@ -29,6 +30,8 @@ int Widget::synthesize_wave()
     }
     synthesizer.synthesize(rows, wave_data.data());
     draw_plots(wave_data.data(), tonara::sample_count);
+    // Once the window has had its turn, ready the memory of the next edit.
+    QTimer::singleShot(0, this, [this] { synthesizer.prepare_next_edit(); });
     return 1;
 }
 
