@@ -219,10 +219,10 @@ const bool ratios_registered[] = {
                       "written_edit/98", 0, 0}),
     bench::add_ratio({"first add of the 98th row in a process",
                       "first_in_process/add_98th_row/iterations:7/manual_time", "written_edit/98", 0,
-                      1.0, true}),
+                      1.0, true, false}),
     bench::add_ratio({"first delete of row 50 of 98 in a process",
                       "first_in_process/delete_row_50_of_98/iterations:7/manual_time",
-                      "written_edit/97", 0, 1.5, true}),
+                      "written_edit/97", 0, 1.5, true, false}),
 };
 
 } // namespace

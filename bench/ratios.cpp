@@ -109,10 +109,9 @@ bool run_and_print_ratios()
             }
             continue;
         }
-        // A child's processor time reaches the table as the manual time.
-        const double cpu = r.timed_by_child ? measured->second.real() : measured->second.cpu();
+        const double cpu = r.measured_manual ? measured->second.real() : measured->second.cpu();
         const double real = measured->second.real();
-        const double base_cpu = baseline->second.cpu();
+        const double base_cpu = r.baseline_manual ? baseline->second.real() : baseline->second.cpu();
         const double base_real = baseline->second.real();
         const double speed_up = base_cpu / cpu;
         const bool met = (r.at_least <= 0 || speed_up >= r.at_least)

@@ -11,7 +11,10 @@ struct ratio {
     const char *baseline;
     double at_least;      // speed-up to reach; 0 for none
     double under_ms;      // time the measured path must stay under; 0 for none
-    bool timed_by_child = false; // measured's time is the processor time a child reported
+    // Sides timed by hand (a child process's processor time, or wall time)
+    // are compared by the time the table prints, the others by CPU time.
+    bool measured_manual = false;
+    bool baseline_manual = false;
 };
 
 // Registers a ratio; meant for a namespace-scope initialiser beside the
