@@ -4,6 +4,7 @@
 
 #include "signal/plot_render.h"
 
+#include <QRect>
 #include <QStandardItemModel>
 #include <QTimer>
 
@@ -38,7 +39,8 @@ int Widget::synthesize_wave()
 int Widget::draw_plots(const double *samples, int count)
 {
     tonara::render_plots(plot_area.image, plots.describe(samples, count));
-    update();
+    // Only the image changed: the buttons, labels and table need no repaint.
+    update(QRect(QPoint(10, 175), plot_area.image.size()));
     return 0;
 }
 
