@@ -1,5 +1,6 @@
 // The benchmark executable: every group registers its benchmarks and the
 // ratios to print from its own source file; this only starts the run.
+#include "fresh_process.h"
 #include "ratios.h"
 
 #include <benchmark/benchmark.h>
@@ -10,10 +11,19 @@
 #include <malloc.h>
 #endif
 
+#include <cstring>
+#include <string>
+
 int main(int argc, char **argv)
 {
     // Painting text into the plot image needs the toolkit's fonts.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    constexpr const char *fresh_option = "--fresh=";
+    if (argc == 2 && std::strncmp(argv[1], fresh_option, std::strlen(fresh_option)) == 0) {
+        // A child timing one edit: the allocator keeps its defaults, as the program's does.
+        QGuiApplication app(argc, argv);
+        return bench::run_fresh_scenario(argv[1] + std::strlen(fresh_option));
+    }
 #if defined(__GLIBC__)
     // glibc moves its limits for handing freed memory back to the system
     // after what was freed before, so the baselines' many allocations would

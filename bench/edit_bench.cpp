@@ -1,6 +1,7 @@
 // What one change of the harmonic table costs, from the rows to the painted
 // plot image (synthesis, drawing data, painting), beside the written algorithm
 // doing the same: every component's sines again and the recursive transform.
+#include "fresh_process.h"
 #include "ratios.h"
 #include "written_algorithm.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,6 +40,18 @@ struct edit_path {
     {
         synthesizer.synthesize(rows, wave.data());
         tonara::render_plots(image, plots.describe(wave.data(), tonara::sample_count));
+    }
+
+    // What the window does once an edit has been painted.
+    void idle() { synthesizer.prepare_next_edit(); }
+
+    // A user's way to n rows: one Add at a time, with idle time between.
+    void grow_to(const std::vector<harmonic_value> &rows, int n)
+    {
+        for (int r = 0; r <= n; ++r) {
+            run({rows.begin(), rows.begin() + r});
+            idle();
+        }
     }
 };
 
@@ -94,6 +108,7 @@ void add_98th_row(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         path.run(before);
+        path.idle();
         state.ResumeTiming();
         path.run(full);
     }
@@ -130,6 +145,7 @@ void delete_middle_of_98(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         path.run(full);
+        path.idle();
         state.ResumeTiming();
         path.run(after);
     }
@@ -149,6 +165,50 @@ void change_proportion_of_98(benchmark::State &state)
 }
 BENCHMARK(change_proportion_of_98)->Unit(benchmark::kMillisecond);
 
+// The same edits as the first of their kind in a process: the table was
+// built one Add at a time with idle time between, as a user builds it, and
+// the timed edit is the first to ask for its memory.
+std::vector<harmonic_value> without_row(std::vector<harmonic_value> rows, int index)
+{
+    rows.erase(rows.begin() + index);
+    return rows;
+}
+
+const bool fresh_registered[] = {
+    bench::add_fresh_scenario("add_98th_row", [] {
+        auto path = std::make_shared<edit_path>();
+        const std::vector<harmonic_value> full = table_rows(98);
+        path->grow_to(full, 97);
+        return std::function<void()>([path, full] { path->run(full); });
+    }),
+    bench::add_fresh_scenario("delete_row_50_of_98", [] {
+        auto path = std::make_shared<edit_path>();
+        const std::vector<harmonic_value> full = table_rows(98);
+        path->grow_to(full, 98);
+        const std::vector<harmonic_value> after = without_row(full, 49);
+        return std::function<void()>([path, after] { path->run(after); });
+    }),
+};
+
+void first_in_process(benchmark::State &state, const char *scenario)
+{
+    double faults = 0;
+    for (auto _ : state) {
+        const bench::fresh_cost cost = bench::measure_in_fresh_process(scenario);
+        if (cost.cpu_ms < 0) {
+            state.SkipWithError("the child process failed");
+            return;
+        }
+        state.SetIterationTime(cost.cpu_ms / 1e3);
+        faults += cost.page_faults;
+    }
+    state.counters["page_faults"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK_CAPTURE(first_in_process, add_98th_row, "add_98th_row")
+    ->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(first_in_process, delete_row_50_of_98, "delete_row_50_of_98")
+    ->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+
 const bool ratios_registered[] = {
     bench::add_ratio({"edit, no rows", "edit_path_all_rows/0", "written_edit/0", 0, 0}),
     bench::add_ratio({"edit of the first of 10 rows", "edit_path_all_rows/10", "written_edit/10", 0, 0}),
@@ -157,6 +217,12 @@ const bool ratios_registered[] = {
     bench::add_ratio({"deleting a middle row of 98", "delete_middle_of_98", "written_edit/97", 15, 0}),
     bench::add_ratio({"changing a proportion (row 41 of 98)", "change_proportion_of_98",
                       "written_edit/98", 0, 0}),
+    bench::add_ratio({"first add of the 98th row in a process",
+                      "first_in_process/add_98th_row/iterations:7/manual_time", "written_edit/98", 0,
+                      1.0, true, false}),
+    bench::add_ratio({"first delete of row 50 of 98 in a process",
+                      "first_in_process/delete_row_50_of_98/iterations:7/manual_time",
+                      "written_edit/97", 0, 1.5, true, false}),
 };
 
 } // namespace

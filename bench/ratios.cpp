@@ -93,17 +93,25 @@ bool run_and_print_ratios()
     for (const ratio &r : registered()) {
         const auto measured = reporter.timings.find(r.measured);
         const auto baseline = reporter.timings.find(r.baseline);
-        if (measured == reporter.timings.end() || baseline == reporter.timings.end())
-            continue;
-        if (!printed_head) {
+        const bool has_target = r.at_least > 0 || r.under_ms > 0;
+        if (!printed_head && (has_target || (measured != reporter.timings.end()
+                                             && baseline != reporter.timings.end()))) {
             std::printf("\nSpeed-up over the written algorithm, same run (CPU time; wall time in brackets)\n");
             std::printf("%-40s %-16s %12s %12s %16s  %s\n", "action", "baseline", "measured ms",
                         "baseline ms", "speed-up", "target");
             printed_head = true;
         }
-        const double cpu = measured->second.cpu();
+        if (measured == reporter.timings.end() || baseline == reporter.timings.end()) {
+            if (has_target) {
+                std::printf("%-40s %-16s %12s %12s %16s  %s: NOT MET (not run)\n", r.what,
+                            r.baseline, "-", "-", "-", target_text(r).c_str());
+                all_met = false;
+            }
+            continue;
+        }
+        const double cpu = r.measured_manual ? measured->second.real() : measured->second.cpu();
         const double real = measured->second.real();
-        const double base_cpu = baseline->second.cpu();
+        const double base_cpu = r.baseline_manual ? baseline->second.real() : baseline->second.cpu();
         const double base_real = baseline->second.real();
         const double speed_up = base_cpu / cpu;
         const bool met = (r.at_least <= 0 || speed_up >= r.at_least)

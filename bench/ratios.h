@@ -11,14 +11,19 @@ struct ratio {
     const char *baseline;
     double at_least;      // speed-up to reach; 0 for none
     double under_ms;      // time the measured path must stay under; 0 for none
+    // Sides timed by hand (a child process's processor time, or wall time)
+    // are compared by the time the table prints, the others by CPU time.
+    bool measured_manual = false;
+    bool baseline_manual = false;
 };
 
 // Registers a ratio; meant for a namespace-scope initialiser beside the
 // benchmarks it compares:  const bool registered = bench::add_ratio({...});
 bool add_ratio(const ratio &r);
 
-// Runs the benchmarks selected on the command line, then prints the ratios
-// whose two sides both ran. Returns false when a target was missed.
+// Runs the benchmarks selected on the command line, then prints the ratios.
+// Returns false when a target was missed, or when a side of a ratio with a
+// target did not run: a target that was not measured is not met.
 bool run_and_print_ratios();
 
 } // namespace bench

@@ -15,6 +15,21 @@
 
 namespace tonara::cli {
 
+namespace {
+
+void toolkit_messages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        fail(exit_failed, message);
+}
+
+} // namespace
+
+void keep_toolkit_notes_quiet()
+{
+    qInstallMessageHandler(toolkit_messages);
+}
+
 int fail(int status, const QString &message)
 {
     // One line, whatever the message carries (reasons from the system may

@@ -20,6 +20,10 @@ constexpr int exit_done = 0;
 constexpr int exit_failed = 1;    // a file could not be read, was rejected or could not be written
 constexpr int exit_bad_usage = 2; // the arguments were wrong
 
+// The toolkit's own notes (a missing runtime directory, font fallbacks) would
+// mix with the one line a failing command prints; only its errors pass.
+void keep_toolkit_notes_quiet();
+
 // "tonara-cli: message" as one line on stderr; returns status.
 int fail(int status, const QString &message);
 void print(const QString &text);

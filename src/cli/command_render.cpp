@@ -97,7 +97,7 @@ int run_render(const QStringList &arguments)
         samples = samples_to_draw(file);
     } else {
         samples.resize(sample_count);
-        wave_synthesizer().synthesize(rows, samples.data());
+        synthesize_once(rows, samples.data());
     }
 
     QImage image = make_plot_image(scale);

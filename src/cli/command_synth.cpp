@@ -61,7 +61,7 @@ int run_synth(const QStringList &arguments)
         return status;
 
     std::vector<double> wave(sample_count);
-    wave_synthesizer().synthesize(rows, wave.data());
+    synthesize_once(rows, wave.data());
     if (!write_output(output, compose_synthesized_wvt(settings, wave.data(), sample_count), status))
         return status;
     warn(line, warnings);

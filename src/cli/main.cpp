@@ -1,6 +1,9 @@
 // tonara-cli: the waveforms of the Tonara window from scripts. It reuses the
 // window's synthesis, rules, readers, writer and drawing, so a file or image
-// made here is the one the window makes from the same inputs.
+// made here is the one the window makes from the same inputs. Only drawing
+// needs the graphics libraries, whose loading would double the start-up of
+// every other command: render runs as tonara-cli-render, a program of its
+// own installed beside this one, with the same arguments.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 
@@ -8,9 +11,17 @@
 #include "files/file_access.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 
-#include <memory>
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
 
 namespace {
 
@@ -38,24 +49,53 @@ const char help_text[] =
 struct command
 {
     const char *name;
-    int (*run)(const QStringList &);
-    bool draws; // needs the graphics system for text in images
+    int (*run)(const QStringList &); // null: the drawing program runs it
 };
 
 const command commands[] = {
-    {"synth", run_synth, false},
-    {"convert", run_convert, false},
-    {"info", run_info, false},
-    {"render", run_render, true},
-    {"analyse", run_analyse, false},
+    {"synth", run_synth},
+    {"convert", run_convert},
+    {"info", run_info},
+    {"render", nullptr},
+    {"analyse", run_analyse},
 };
 
-// The toolkit's own notes (a missing runtime directory, font fallbacks) would
-// mix with the one line a failing command prints; only its errors pass.
-void toolkit_messages(QtMsgType type, const QMessageLogContext &, const QString &message)
+// The drawing program: beside this one in a build, in libexec once installed.
+QString drawing_program()
 {
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        fail(exit_failed, message);
+    const QString here = QCoreApplication::applicationDirPath();
+    for (const QString &candidate :
+         {here + QStringLiteral("/" TONARA_RENDER_PROGRAM),
+          here + QStringLiteral("/../" TONARA_RENDER_INSTALL_DIR "/" TONARA_RENDER_PROGRAM)}) {
+        if (QFileInfo(candidate).isExecutable())
+            return QDir::cleanPath(candidate);
+    }
+    return QString();
+}
+
+// Hands the whole command line over to the drawing program; its output,
+// errors and exit status are the command's.
+int run_drawing_program(char *argv[])
+{
+    const QString program = drawing_program();
+    if (program.isEmpty())
+        return fail(exit_failed, QStringLiteral("render: %1 is not installed beside tonara-cli")
+                                     .arg(QStringLiteral(TONARA_RENDER_PROGRAM)));
+#if defined(Q_OS_UNIX)
+    // The argument bytes pass unchanged, whatever their encoding.
+    const QByteArray path = QFile::encodeName(program);
+    argv[0] = const_cast<char *>(path.constData());
+    execv(path.constData(), argv);
+    return fail(exit_failed, QStringLiteral("render: cannot start %1: %2")
+                                 .arg(program, QString::fromLocal8Bit(std::strerror(errno))));
+#else
+    QStringList arguments;
+    for (int i = 1; argv[i]; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const int status = QProcess::execute(program, arguments);
+    return status < 0 ? fail(exit_failed, QStringLiteral("render: cannot start %1").arg(program))
+                      : status;
+#endif
 }
 
 } // namespace
@@ -92,25 +132,10 @@ int main(int argc, char *argv[])
         return fail(exit_bad_usage,
                     QStringLiteral("unknown command \"%1\" (try tonara-cli --help)").arg(word));
 
-    qInstallMessageHandler(toolkit_messages);
+    keep_toolkit_notes_quiet();
     int app_argc = 1;
-    std::unique_ptr<QCoreApplication> app;
-    if (chosen->draws) {
-        // Images need no display: without a platform of the user's choice
-        // the offscreen one serves, also on machines without a screen.
-        // Windows always has a desktop, and there only its own platform
-        // knows the system's fonts (offscreen would draw no axis numbers).
-#ifndef Q_OS_WIN
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-#endif
-        // The axis numbers are sized in points; at the 96 dots per inch of a
-        // desktop at normal scaling they get the window's pixels, whatever
-        // resolution the platform in use reports.
-        QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
-        app = std::make_unique<QGuiApplication>(app_argc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(app_argc, argv);
-    }
+    QCoreApplication app(app_argc, argv);
+    if (!chosen->run)
+        return run_drawing_program(argv);
     return chosen->run(arguments);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace tonara {
@@ -52,9 +53,14 @@ void normalize_into(const double *values, double *out, int count)
 // than this many rows before the first one that changed.
 constexpr int rows_between_sums = 8;
 
-// Buffers kept for reuse when the table shrinks; what an edit frees is then
-// what the next one takes, without touching the allocator.
-constexpr std::size_t spare_limit = 16;
+// Buffers the pool reserves: a component for the fundamental and each of the
+// 98 orders a table can hold, the partial sums kept and those being made,
+// and a few for an edit that replaces components. More come from the heap.
+constexpr std::size_t reserved_buffers = 128;
+
+// Buffers that an edit of a full table may newly take: all its partial sums
+// and a component.
+constexpr std::size_t buffers_for_one_edit = 100 / rows_between_sums + 4;
 
 } // namespace
 
@@ -95,7 +101,7 @@ int truncate_to_int(double value)
     return static_cast<int>(value);
 }
 
-wave_synthesizer::wave_synthesizer()
+wave_synthesizer::wave_synthesizer() : pool_(reserved_buffers)
 {
     // Room for a full table (orders 2..99), so that edits do not reallocate.
     constexpr std::size_t full_table = 100;
@@ -104,24 +110,19 @@ wave_synthesizer::wave_synthesizer()
     next_terms_.reserve(full_table);
     sums_.reserve(full_table / rows_between_sums + 2);
     next_sums_.reserve(full_table / rows_between_sums + 2);
-    spares_.reserve(spare_limit);
 }
 
-wave_synthesizer::~wave_synthesizer() = default;
-
-wave_synthesizer::buffer wave_synthesizer::take_buffer()
+wave_synthesizer::~wave_synthesizer()
 {
-    if (spares_.empty())
-        return buffer(new double[sample_count]);
-    buffer b = std::move(spares_.back());
-    spares_.pop_back();
-    return b;
+    for (component &c : components_)
+        pool_.give_back(c.unit);
+    for (partial_sum &p : sums_)
+        pool_.give_back(p.sum);
 }
 
-void wave_synthesizer::recycle(buffer spare)
+void wave_synthesizer::prepare_next_edit()
 {
-    if (spare && spares_.size() < spare_limit)
-        spares_.push_back(std::move(spare));
+    pool_.touch_ahead(buffers_for_one_edit);
 }
 
 const double *wave_synthesizer::unit_component(int order, int phase)
@@ -133,13 +134,13 @@ const double *wave_synthesizer::unit_component(int order, int phase)
         });
     if (at != components_.end() && at->order == order && at->phase == phase) {
         at->used = true;
-        return at->unit.get();
+        return at->unit;
     }
-    buffer unit = take_buffer();
+    buffer unit = pool_.take();
     const double phi = phase_radians(phase);
     for (int i = 0; i < sample_count; ++i)
         unit[i] = (std::sin(sample_angle(i, order, phi)) + 1) * 0.5;
-    return components_.insert(at, component{order, phase, std::move(unit), true})->unit.get();
+    return components_.insert(at, component{order, phase, unit, true})->unit;
 }
 
 // Adds next_terms_[start..] to the sum `from` of the rows before them (the
@@ -150,7 +151,7 @@ const double *wave_synthesizer::unit_component(int order, int phase)
 // stream past it.
 void wave_synthesizer::add_terms(const double *from, int start, const double *fundamental)
 {
-    double *sum = next_sums_.back().sum.get();
+    double *sum = next_sums_.back().sum;
     if (from) {
         std::copy(from, from + sample_count, sum);
     } else {
@@ -198,8 +199,8 @@ void wave_synthesizer::add_terms(const double *from, int start, const double *fu
             }
             }
         }
-        if (target.sum.get() != sum)
-            std::copy(sum, sum + sample_count, target.sum.get());
+        if (target.sum != sum)
+            std::copy(sum, sum + sample_count, target.sum);
     }
 }
 
@@ -233,9 +234,9 @@ void wave_synthesizer::synthesize(const std::vector<harmonic_value> &rows, doubl
     next_sums_.clear();
     for (int r = start + 1; r <= count; ++r)
         if (r % rows_between_sums == 0 || r == count)
-            next_sums_.push_back({r, take_buffer()});
+            next_sums_.push_back({r, pool_.take()});
     if (count > start)
-        add_terms(from ? from->sum.get() : nullptr, start, fundamental);
+        add_terms(from ? from->sum : nullptr, start, fundamental);
 
     if (count == 0) {
         const double a = amplitude_of(100.0);
@@ -243,7 +244,7 @@ void wave_synthesizer::synthesize(const std::vector<harmonic_value> &rows, doubl
             wave[i] = fundamental[i] * a;
         normalize_data(wave, sample_count);
     } else {
-        normalize_into(count == start ? from->sum.get() : next_sums_.back().sum.get(), wave,
+        normalize_into(count == start ? from->sum : next_sums_.back().sum, wave,
                        sample_count);
     }
 
@@ -252,16 +253,14 @@ void wave_synthesizer::synthesize(const std::vector<harmonic_value> &rows, doubl
     for (std::size_t i = 0; i < sums_.size(); ++i) {
         partial_sum &p = sums_[i];
         if (p.rows <= start && (p.rows % rows_between_sums == 0 || p.rows == count)) {
-            if (kept != i)
-                sums_[kept] = std::move(p);
-            ++kept;
+            sums_[kept++] = p;
         } else {
-            recycle(std::move(p.sum));
+            pool_.give_back(p.sum);
         }
     }
     sums_.erase(sums_.begin() + kept, sums_.end());
-    for (partial_sum &p : next_sums_)
-        sums_.push_back(std::move(p));
+    for (const partial_sum &p : next_sums_)
+        sums_.push_back(p);
     next_sums_.clear();
     terms_.swap(next_terms_);
 
@@ -269,15 +268,55 @@ void wave_synthesizer::synthesize(const std::vector<harmonic_value> &rows, doubl
     kept = 0;
     for (std::size_t i = 0; i < components_.size(); ++i) {
         component &c = components_[i];
-        if (c.used) {
-            if (kept != i)
-                components_[kept] = std::move(c);
-            ++kept;
-        } else {
-            recycle(std::move(c.unit));
-        }
+        if (c.used)
+            components_[kept++] = c;
+        else
+            pool_.give_back(c.unit);
     }
     components_.erase(components_.begin() + kept, components_.end());
+}
+
+namespace {
+
+// Samples [begin, end) of the unnormalised sum, each formed exactly as
+// wave_synthesizer forms it: the fundamental's unit shape times its amplitude,
+// then every row's unit shape times its amplitude, in row order.
+void sum_directly(const std::vector<harmonic_value> &rows, double *sum, int begin, int end)
+{
+    clear_vector_upper_state();
+    const double a = amplitude_of(100.0);
+    for (int i = begin; i < end; ++i) {
+        const double unit = (std::sin(sample_angle(i, 1, phase_radians(0))) + 1) * 0.5;
+        sum[i] = unit * a;
+    }
+    for (const harmonic_value &row : rows) {
+        const double phi = phase_radians(row.phase);
+        const double amplitude = amplitude_of(row.proportion);
+        for (int i = begin; i < end; ++i) {
+            const double unit = (std::sin(sample_angle(i, row.order, phi)) + 1) * 0.5;
+            sum[i] = sum[i] + unit * amplitude;
+        }
+    }
+}
+
+} // namespace
+
+void synthesize_once(const std::vector<harmonic_value> &rows, double *wave)
+{
+    // Every sample is independent of the others, so the split cannot change a bit.
+    const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    const int parts = rows.size() < 4 ? 1 : int(cores);
+    std::vector<std::thread> helpers;
+    helpers.reserve(parts - 1);
+    const int chunk = sample_count / parts;
+    for (int p = 1; p < parts; ++p) {
+        const int end = p == parts - 1 ? sample_count : (p + 1) * chunk;
+        helpers.emplace_back(sum_directly, std::cref(rows), wave, p * chunk, end);
+    }
+    sum_directly(rows, wave, 0, parts == 1 ? sample_count : chunk);
+    for (std::thread &helper : helpers)
+        helper.join();
+    normalize_data(wave, sample_count);
 }
 
 } // namespace tonara

@@ -2,9 +2,10 @@
 // rescaling to the device's 14-bit range.
 #pragma once
 
+#include "signal/sample_buffer_pool.h"
+
 #include <QString>
 
-#include <memory>
 #include <vector>
 
 namespace tonara {
@@ -43,8 +44,8 @@ int truncate_to_int(double value);
 // shape, (sin(...) + 1) * 0.5, is kept per (order, phase), so only a new row
 // costs sines; and the running sum is kept after every few rows, so an edit
 // only re-adds the rows from the first one that changed (appending a row adds
-// just that one). Buffers that an edit frees serve the next one, so new
-// memory is asked for only when the table grows.
+// just that one). Its buffers come from one pool: what an edit frees serves
+// the next one, and prepare_next_edit() readies fresh memory beforehand.
 class wave_synthesizer {
 public:
     wave_synthesizer();
@@ -54,8 +55,14 @@ public:
 
     void synthesize(const std::vector<harmonic_value> &rows, double *wave);
 
+    // Touches the memory that the next edit of the table may ask for (a new
+    // row, or the partial sums of a delete). Meant for idle time after an
+    // edit, so that the edit itself never waits for the system to provide
+    // fresh pages.
+    void prepare_next_edit();
+
 private:
-    using buffer = std::unique_ptr<double[]>; // sample_count doubles
+    using buffer = double *; // sample_count doubles from pool_
 
     struct component {
         int order;
@@ -80,15 +87,19 @@ private:
 
     const double *unit_component(int order, int phase);
     void add_terms(const double *from, int start, const double *fundamental);
-    buffer take_buffer();
-    void recycle(buffer spare);
 
     std::vector<component> components_; // sorted by order, then phase
     std::vector<term> terms_;           // the rows of the last synthesis
     std::vector<term> next_terms_;
     std::vector<partial_sum> sums_;      // ascending; the last one is the whole sum
     std::vector<partial_sum> next_sums_;
-    std::vector<buffer> spares_;
+    sample_buffer_pool pool_;
 };
+
+// The same samples as wave_synthesizer gives for these rows, computed once
+// without keeping anything: each sample's sum is formed directly from its
+// sines, in row order, split over the processor's cores. For a one-shot
+// synthesis (a command-line run), where the kept components would only cost.
+void synthesize_once(const std::vector<harmonic_value> &rows, double *wave);
 
 } // namespace tonara

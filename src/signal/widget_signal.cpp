@@ -4,7 +4,9 @@
 
 #include "signal/plot_render.h"
 
+#include <QRect>
 #include <QStandardItemModel>
+#include <QTimer>
 
 int Widget::gen_harmonic(double *values, int order, double proportion, int phase)
 {
@@ -29,6 +31,8 @@ int Widget::synthesize_wave()
     }
     synthesizer.synthesize(rows, wave_data.data());
     draw_plots(wave_data.data(), tonara::sample_count);
+    // Once the window has had its turn, ready the memory of the next edit.
+    QTimer::singleShot(0, this, [this] { synthesizer.prepare_next_edit(); });
     return 1;
 }
 
@@ -36,7 +40,9 @@ int Widget::draw_plots(const double *samples, int count)
 {
     plots.describe(samples, count);
     render_plots_for_screen();
-    update();
+    // Only the image changed: the buttons, labels and table need no repaint.
+    const QImage &image = plot_area.image;
+    update(QRect(QPoint(10, 175), image.size() / image.devicePixelRatio()));
     return 0;
 }
 

@@ -82,6 +82,9 @@ private slots:
     void synthesizer_matches_reference_over_edits();
     void synthesizer_matches_reference_after_edit_data();
     void synthesizer_matches_reference_after_edit();
+    void synthesizer_beyond_its_reserved_memory();
+    void synthesize_once_matches_reference_data();
+    void synthesize_once_matches_reference();
 };
 
 void tst_synthesis::fundamental_values_data()
@@ -247,7 +250,46 @@ void tst_synthesis::synthesizer_matches_reference_over_edits()
         synthesizer.synthesize(rows, wave.data());
         QVERIFY2(bit_identical(reference_sum(rows), wave.data()),
                  qPrintable(QStringLiteral("step %1, %2 rows").arg(step).arg(rows.size())));
+        if (step % 3 == 0)
+            synthesizer.prepare_next_edit(); // as the window does when idle
     }
+}
+
+void tst_synthesis::synthesizer_beyond_its_reserved_memory()
+{
+    // Two full tables of different phases swapped back and forth: both sets of
+    // components and sums are alive at once, more than the reserved buffers,
+    // so some come from the heap and go back to it.
+    std::vector<harmonic_value> first = table_of(98);
+    std::vector<harmonic_value> second = first;
+    for (harmonic_value &row : second)
+        row.phase = (row.phase + 1) % 360;
+    wave_synthesizer synthesizer;
+    std::vector<double> wave = samples();
+    for (const auto *rows : {&first, &second, &first, &second}) {
+        synthesizer.synthesize(*rows, wave.data());
+        QVERIFY(bit_identical(reference_sum(*rows), wave.data()));
+        synthesizer.prepare_next_edit();
+    }
+    synthesizer.synthesize({}, wave.data());
+    QVERIFY(bit_identical(reference_sum({}), wave.data()));
+}
+
+void tst_synthesis::synthesize_once_matches_reference_data()
+{
+    QTest::addColumn<int>("rows");
+    for (int rows : {0, 1, 3, 4, 5, 17, 98})
+        QTest::addRow("%d rows", rows) << rows;
+}
+
+void tst_synthesis::synthesize_once_matches_reference()
+{
+    // Split over the cores, without kept components: still the same bits.
+    QFETCH(int, rows);
+    const std::vector<harmonic_value> table = table_of(rows);
+    std::vector<double> wave = samples();
+    synthesize_once(table, wave.data());
+    QVERIFY(bit_identical(reference_sum(table), wave.data()));
 }
 
 void tst_synthesis::synthesizer_matches_reference_after_edit_data()

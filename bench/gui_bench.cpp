@@ -1,0 +1,174 @@
+// The window as a user meets it: from the click on the add dialog's OK, or on
+// Delete, to the repainted window, with 98 rows in the table. The window is
+// driven through its own buttons on the offscreen platform; each figure is
+// the wall time of the click, the command (synthesis and drawing) and the
+// event loop's turn that paints.
+#include "ratios.h"
+
+#include "app/widget.h"
+#include "app/widget_ui.h"
+#include "harmonics/dialog.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// Notes when the window has painted itself.
+class paint_watch : public QObject {
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+struct window_under_test {
+    Widget window;
+    paint_watch watch;
+
+    window_under_test()
+    {
+        window.show();
+        window.installEventFilter(&watch);
+        QApplication::processEvents();
+    }
+
+    // Clicks Add and answers the dialog with its first free order; the clock
+    // starts at the click on OK.
+    void add_row(QElapsedTimer *clock = nullptr)
+    {
+        QTimer::singleShot(0, [this, clock] {
+            Dialog &dialog = window.add_dialog;
+            dialog.findChild<QComboBox *>(QStringLiteral("num_box"))->setCurrentIndex(0);
+            dialog.findChild<QLineEdit *>(QStringLiteral("amplitude"))->setText(QStringLiteral("12.5"));
+            dialog.findChild<QLineEdit *>(QStringLiteral("phase"))->setText(QStringLiteral("45"));
+            watch.painted = false;
+            if (clock)
+                clock->start();
+            dialog.findChild<QPushButton *>(QStringLiteral("dialog_ok"))->click();
+        });
+        window.ui->add_signal->click();
+        wait_for_paint();
+    }
+
+    void delete_row(int row)
+    {
+        window.ui->tableView->selectRow(row);
+        watch.painted = false;
+        window.ui->del_signal->click();
+        wait_for_paint();
+    }
+
+    void wait_for_paint()
+    {
+        while (!watch.painted)
+            QApplication::processEvents(QEventLoop::AllEvents);
+        // The rest of the turn: what the window queued after painting.
+        QApplication::processEvents();
+    }
+
+    int rows() const { return window.harmonic_model->rowCount(); }
+};
+
+double resident_mb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+void click_ok_to_repaint_98th_row(benchmark::State &state)
+{
+    window_under_test test;
+    while (test.rows() < 97)
+        test.add_row();
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        test.add_row(&clock);
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        state.PauseTiming();
+        test.delete_row(97);
+        state.ResumeTiming();
+    }
+    state.counters["rss_MB_at_98_rows"] = resident_mb();
+}
+BENCHMARK(click_ok_to_repaint_98th_row)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+void click_delete_to_repaint_row_50_of_98(benchmark::State &state)
+{
+    window_under_test test;
+    while (test.rows() < 98)
+        test.add_row();
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        test.delete_row(49);
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        state.PauseTiming();
+        test.add_row();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(click_delete_to_repaint_row_50_of_98)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// What the wall clock cannot go below for the same window: one repaint
+// request and its event loop turn, with no edit.
+void repaint_alone(benchmark::State &state)
+{
+    window_under_test test;
+    while (test.rows() < 98)
+        test.add_row();
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        test.watch.painted = false;
+        test.window.update();
+        test.wait_for_paint();
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    }
+}
+BENCHMARK(repaint_alone)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+const bool ratios_registered[] = {
+    bench::add_ratio({"click OK to repaint, 98th row", "click_ok_to_repaint_98th_row/iterations:30/manual_time",
+                      "repaint_alone/iterations:30/manual_time", 0, 4.0, true, true}),
+    bench::add_ratio({"click Delete to repaint, row 50 of 98",
+                      "click_delete_to_repaint_row_50_of_98/iterations:30/manual_time",
+                      "repaint_alone/iterations:30/manual_time", 0, 4.0, true, true}),
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+    const bool met = bench::run_and_print_ratios();
+    benchmark::Shutdown();
+    return met ? 0 : 1;
+}
