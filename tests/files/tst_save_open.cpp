@@ -524,9 +524,10 @@ void tst_save_open::special_file_is_refused()
     script.press(QMessageBox::Ok);
     click("open_file");
     QVERIFY(script.done());
-    QCOMPARE(script.seen[1].title, QString("读取文件"));
+    // The reader's box speaks the window's language (English here).
+    QCOMPARE(script.seen[1].title, QString("read file"));
     QCOMPARE(script.seen[1].text,
-             QString("无法读取文件 %1:\nit is %2, not a regular file.").arg(path(name), kind));
+             QString("can't read file %1:\nit is %2, not a regular file.").arg(path(name), kind));
     QCOMPARE(script.seen[2].title, QString("warning"));
     QCOMPARE(script.seen[2].text, QString("\n file error! \n"));
     QVERIFY(window->plot_area.image == plots_before);
