@@ -32,6 +32,9 @@ cd "$work"
 tonara-cli --version
 tonara-cli synth --harmonic 3:33.3:0 --date "2024-05-17 14:03:09" -o square.wvt
 grep -q '^\[length\] = 32768;' square.wvt
+# render is a program of its own, installed out of PATH.
+tonara-cli render square.wvt -o square.png
+[ "$(head -c 8 square.png | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ]
 # The window starts from PATH and keeps running until stopped.
 status=0
 QT_QPA_PLATFORM=offscreen timeout 3 tonara >/dev/null 2>&1 || status=$?

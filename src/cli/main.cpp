@@ -63,10 +63,15 @@ const command commands[] = {
 // The drawing program: beside this one in a build, in libexec once installed.
 QString drawing_program()
 {
+#if defined(Q_OS_WIN)
+    const QString name = QStringLiteral(TONARA_RENDER_PROGRAM ".exe");
+#else
+    const QString name = QStringLiteral(TONARA_RENDER_PROGRAM);
+#endif
     const QString here = QCoreApplication::applicationDirPath();
     for (const QString &candidate :
-         {here + QStringLiteral("/" TONARA_RENDER_PROGRAM),
-          here + QStringLiteral("/../" TONARA_RENDER_INSTALL_DIR "/" TONARA_RENDER_PROGRAM)}) {
+         {here + QLatin1Char('/') + name,
+          here + QStringLiteral("/../" TONARA_RENDER_INSTALL_DIR "/") + name}) {
         if (QFileInfo(candidate).isExecutable())
             return QDir::cleanPath(candidate);
     }
