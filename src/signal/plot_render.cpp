@@ -15,9 +15,8 @@ namespace {
 // (the painter rounds toward the right and down); once scaled, a line is
 // spread evenly about its coordinate instead. Moving odd-width lines by half
 // a plot pixel keeps them on the plot pixels they cover at ratio 1. Even
-// widths are spread evenly at every ratio and stay.
-// Scaled frames get mitred corners, which fill the corner pixel as the
-// unscaled frame does.
+// widths are spread evenly at every ratio and stay. Scaled frames get mitred
+// corners, which fill the corner pixel as the unscaled frame does.
 void set_pen(QPainter &painter, const QColor &colour, int width)
 {
     const bool scaled = painter.device()->devicePixelRatioF() != 1.0;
