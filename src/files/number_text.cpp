@@ -116,29 +116,27 @@ double read_leading_number(std::string_view text)
 
 double read_whole_number(std::string_view text)
 {
-    text = trimmed(text);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty() || decimal_length(text) != text.size())
-        return 0.0;
-    const double value = convert_decimal(text);
-    if (!std::isfinite(value))
-        return 0.0;
-    return negative ? -value : value;
+    double value = 0.0;
+    read_number_text(text, value);
+    return value;
 }
 
-std::string_view whole_number_text(std::string_view text)
+std::string_view read_number_text(std::string_view text, double &value)
 {
+    value = 0.0;
     text = trimmed(text);
     std::string_view digits = text;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        negative = digits.front() == '-';
         digits.remove_prefix(1);
-    if (digits.empty() || decimal_length(digits) != digits.size()
-        || !std::isfinite(convert_decimal(digits)))
+    }
+    if (digits.empty() || decimal_length(digits) != digits.size())
         return {};
+    const double magnitude = convert_decimal(digits);
+    if (!std::isfinite(magnitude))
+        return {};
+    value = negative ? -magnitude : magnitude;
     return text;
 }
 

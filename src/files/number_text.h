@@ -18,9 +18,9 @@ double read_leading_number(std::string_view text);
 // 0 when it is not one, or when it is too large for a double.
 double read_whole_number(std::string_view text);
 
-// The text without the white space around it when read_whole_number takes it
-// for a finite number; empty otherwise.
-std::string_view whole_number_text(std::string_view text);
+// read_whole_number that also gives the number's text: the text without the
+// white space around it when it is a finite number, else empty (value 0).
+std::string_view read_number_text(std::string_view text, double &value);
 
 // The whole text (white space around it ignored) as a decimal int; 0 when it
 // is not one or lies beyond the int range.

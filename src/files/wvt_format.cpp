@@ -414,9 +414,8 @@ private:
                 kept.clear();
                 return;
             }
-            const std::string_view value(text, size);
-            samples[std::size_t(i)] = read_whole_number(value);
-            const std::string_view number = whole_number_text(value);
+            double &sample = samples[std::size_t(i)];
+            const std::string_view number = read_number_text(std::string_view(text, size), sample);
             if (number.empty())
                 kept += '0';
             else if (first_value && number.size() > longest_first_value)
