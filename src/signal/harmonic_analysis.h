@@ -17,13 +17,15 @@ struct recovered_table
 };
 
 // Reads the table from sample_count samples as a synthesised file holds them
-// (each truncated to an integer). The first estimate comes from the transform
-// (proportion = 100·|k| / |1|, phase from the angle of the sine); it is then
-// refined one row at a time, a thousandth of a per cent or a degree at a time,
-// until the samples written from it are the given ones (within a budget of
-// tries: tables of up to 25 rows came back exact in every case measured;
-// full tables come back within one unit). A record of another length, or
-// one that no table reproduces within one unit, is not found.
+// (each truncated to an integer). The estimate comes from the spectrum of a
+// waveform of orders up to 99 fitted inside every truncation cell
+// (proportion = 100·|k| / |1|, phase from the angle of the sine); rows are
+// then stepped a thousandth of a per cent or a degree at a time until the
+// samples written from them are the given ones, within a budget of tries.
+// Measured on random tables: every one of up to 25 rows came back exact,
+// full tables of 98 rows in 5 of 8 cases and otherwise within one unit. A
+// record of another length, or one that no table reproduces within one
+// unit, is not found.
 recovered_table recover_table(const double *samples, int count);
 
 // The text of a proportion: at most three decimals, no trailing zeros.
