@@ -181,15 +181,14 @@ exe_check tonara.exe "Windows GUI"
 exe_check tonara-cli.exe "Windows CUI"
 # The icon is in the executables: the 32 x 32 image of velmora.ico (its
 # second directory entry) appears among their bytes.
-icon_image="$(python3 - "$root/resources/velmora.ico" <<'EOF'
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-size, offset = struct.unpack_from("<II", data, 6 + 16 + 8)
-print(data[offset:offset + size].hex())
-EOF
-)"
 for exe in tonara.exe tonara-cli.exe; do
-  if xxd -p "$app/$exe" | tr -d '\n' | grep "$icon_image" > /dev/null; then
+  if python3 - "$root/resources/velmora.ico" "$app/$exe" <<'EOF'
+import struct, sys
+icon = open(sys.argv[1], "rb").read()
+size, offset = struct.unpack_from("<II", icon, 6 + 16 + 8)
+sys.exit(icon[offset:offset + size] not in open(sys.argv[2], "rb").read())
+EOF
+  then
     pass "$exe: carries the icon"
   else
     fail "$exe: the icon is not in the executable"
