@@ -5,13 +5,14 @@
 set -euo pipefail
 
 windows_packages=(
+  cmake make                     # the build
   g++-mingw-w64-x86-64-posix     # the cross compiler (posix threads, as the Qt libraries)
   binutils-mingw-w64-x86-64      # windres for the icon, objdump for the DLL list
-  zip nsis                       # the portable zip and the installer
+  zip unzip nsis                 # the portable zip and the installer
   wine wine64                    # running the executables in the tests
   xvfb xauth xdotool imagemagick # the window under Wine: find it, press its buttons, look at it
   fonts-arphic-uming             # a Song face for the window's Chinese font under Wine
-  locales
+  python3 locales                # comparing outputs; a German locale
 )
 
 as_root() {

@@ -61,6 +61,8 @@ fi
 # The window asks for the family 宋体, a Song face that every Chinese Windows
 # has; Wine gets the Song (Ming) face of Debian's fonts under that name.
 LC_ALL=C.UTF-8 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 宋体 /d 'AR PL UMing CN' /f > /dev/null
+# A steady text cursor, so that two screenshots of the same window match.
+wine reg add 'HKCU\Control Panel\Desktop' /v CursorBlinkRate /d -1 /f > /dev/null
 
 failures=0
 checks_started=$SECONDS
@@ -179,15 +181,14 @@ exe_check tonara.exe "Windows GUI"
 exe_check tonara-cli.exe "Windows CUI"
 # The icon is in the executables: the 32 x 32 image of velmora.ico (its
 # second directory entry) appears among their bytes.
-icon_image="$(python3 - "$root/resources/velmora.ico" <<'EOF'
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-size, offset = struct.unpack_from("<II", data, 6 + 16 + 8)
-print(data[offset:offset + size].hex())
-EOF
-)"
 for exe in tonara.exe tonara-cli.exe; do
-  if xxd -p "$app/$exe" | tr -d '\n' | grep "$icon_image" > /dev/null; then
+  if python3 - "$root/resources/velmora.ico" "$app/$exe" <<'EOF'
+import struct, sys
+icon = open(sys.argv[1], "rb").read()
+size, offset = struct.unpack_from("<II", icon, 6 + 16 + 8)
+sys.exit(icon[offset:offset + size] not in open(sys.argv[2], "rb").read())
+EOF
+  then
     pass "$exe: carries the icon"
   else
     fail "$exe: the icon is not in the executable"
@@ -200,6 +201,12 @@ wait_for() { # seconds, command...: polls until the command succeeds
 }
 ini_is() { [ "$(cat desk/system.ini 2>/dev/null)" = "$1" ]; }
 press() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
+# Types 1.5k into the frequency field and ends the entry: the field shows
+# "1.5 KHz" (the cursor stays in it).
+enter_frequency() {
+  press 305 140; sleep 0.3
+  xdotool key ctrl+a; xdotool type 1.5k; xdotool key Return; sleep 1
+}
 
 # The window, started from the zip in a fresh working folder as a user would.
 mkdir -p desk && cp "$app/velmora.ico" desk/
@@ -223,7 +230,12 @@ else
   [ "$geometry" = 520x610 ] && pass "the window is 520 x 610" || fail "the window is $geometry"
   wait_for 20 ini_is 1 && pass "a fresh start writes system.ini: English" || fail "system.ini after start: $(cat desk/system.ini 2>&1)"
   sleep 2
+  import -window "$window" start.png
+  enter_frequency
   import -window "$window" "$out/shots/window-english.png"
+  typed="$(compare -metric AE <(convert start.png -crop 76x21+267+130 png:-) \
+             <(convert "$out/shots/window-english.png" -crop 76x21+267+130 png:-) null: 2>&1 || true)"
+  [ "$typed" != 0 ] && pass "typing 1.5k changes the frequency field" || fail "typing did not reach the frequency field"
   press 479 30 # the language button
   if wait_for 20 ini_is 0; then
     pass "the language button switches to Chinese (system.ini holds 0)"
@@ -246,6 +258,27 @@ if [ -n "$window" ]; then
 fi
 stop_wine # whatever is left of the window, should it hang
 wait "$window_job" 2>/dev/null || true
+
+# The same window under a German Windows locale, with the same 1.5k typed:
+# the field and the axis numbers keep their decimal points, so it looks
+# exactly like the first.
+mkdir -p desk-de && cp "$app/velmora.ico" desk-de/
+(cd desk-de; LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 WINE_TIMEOUT=90 wine "$app/tonara.exe" 2>> ../window.log || true) &
+german_job=$!
+window="$(timeout 90 xdotool search --sync --name '^Tonara$' 2>/dev/null | head -n 1 || true)"
+if [ -n "$window" ] && wait_for 20 test -f desk-de/system.ini; then
+  sleep 2
+  enter_frequency
+  import -window "$window" "$out/shots/window-german-locale.png"
+  changed="$(compare -metric AE "$out/shots/window-english.png" "$out/shots/window-german-locale.png" null: 2>&1 || true)"
+  [ "$changed" = 0 ] && pass "under a German locale the window looks the same" ||
+    fail "under a German locale $changed pixels of the window differ (see $out/shots)"
+  press 479 82
+  wait_for 30 eval '! kill -0 "$german_job" 2>/dev/null' || fail "tonara.exe under a German locale did not end on Quit"
+else
+  fail "the window did not show under a German locale"
+fi
+stop_wine
 
 echo "== the installer"
 users="$WINEPREFIX/drive_c/users/$(id -un)"
