@@ -22,7 +22,8 @@ opened_waveform open_waveform_file(const QString &path, int previous_length)
     return open_waveform_file(path, waveform_kind_of(path), previous_length);
 }
 
-opened_waveform open_waveform_file(const QString &path, waveform_kind kind, int previous_length)
+opened_waveform open_waveform_file(const QString &path, waveform_kind kind, int previous_length,
+                                   const csv_options &csv)
 {
     opened_waveform file;
     file.kind = kind;
@@ -43,9 +44,11 @@ opened_waveform open_waveform_file(const QString &path, waveform_kind kind, int 
     const std::string_view text(bytes.constData(), std::size_t(bytes.size()));
 
     if (file.kind == waveform_kind::csv) {
-        file.csv = read_csv_text(text);
+        csv_reading reading = read_csv_layout(text, csv);
+        file.layout = reading.layout;
+        file.accepted = reading.layout.refusal == csv_refusal::none;
+        file.csv = std::move(reading.csv);
         file.samples = file.csv.samples;
-        file.accepted = true;
         return file;
     }
 

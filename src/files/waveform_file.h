@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/output_entry.h"
-#include "files/csv_format.h"
+#include "files/csv_layout.h"
 
 #include <QDateTime>
 #include <QString>
@@ -26,7 +26,7 @@ struct opened_waveform
     waveform_kind kind = waveform_kind::none;
     bool readable = false; // the file could be opened
     QString reason;        // why it could not
-    bool accepted = false; // the reader took it (a readable CSV file always is)
+    bool accepted = false; // the reader took it; a CSV file without samples is refused
 
     // Header values of a .wvt file, limited as the fields show them; a value
     // whose line is missing leaves its field as it was.
@@ -37,14 +37,16 @@ struct opened_waveform
 
     std::vector<double> samples; // when accepted: as read, not rescaled
     csv_samples csv;             // a CSV file's count, count text and data range
+    csv_layout layout;           // how a CSV file was read, or why it was refused
 };
 
 // previous_length is the count kept from the last file read, used by a .wvt
 // file without a [length] line; a window that has read no file has 0.
 opened_waveform open_waveform_file(const QString &path, int previous_length);
 
-// The same with the reader already chosen.
-opened_waveform open_waveform_file(const QString &path, waveform_kind kind, int previous_length);
+// The same with the reader already chosen; csv tells how a CSV file is read.
+opened_waveform open_waveform_file(const QString &path, waveform_kind kind, int previous_length,
+                                   const csv_options &csv = {});
 
 // The samples rescaled for drawing, as the window rescales an opened file.
 std::vector<double> samples_to_draw(const opened_waveform &file);

@@ -55,6 +55,14 @@ bool Widget::write_wave_file(const QString &path)
                                  tr("can't open file %1:\n %2").arg(open_path, source.reason));
             return false;
         }
+        if (!source.accepted) {
+            // The file changed since it was opened and its samples can no
+            // longer be found.
+            QMessageBox::warning(this, tr("file is not exist"),
+                                 tr("can't open file %1:\n %2")
+                                     .arg(open_path, tonara::refusal_reason(source.layout, english_mode)));
+            return false;
+        }
         const tonara::csv_samples &csv = source.csv;
         file_length = csv.count;
         text = tonara::compose_csv_sourced_wvt(settings, datarange_min, datarange_max, csv);
