@@ -13,7 +13,7 @@ namespace tonara::cli {
 namespace {
 
 const char help_text[] =
-    "Usage: tonara-cli render FILE -o PLOT.png\n"
+    "Usage: tonara-cli render FILE [--layout LAYOUT] [--column N] -o PLOT.png\n"
     "       tonara-cli render [--harmonic ORDER:PROPORTION:PHASE]... -o PLOT.png\n"
     "\n"
     "Draws the 510 x 422 plot image exactly as the window draws it: the waveform\n"
@@ -24,6 +24,7 @@ const char help_text[] =
     "                     instead of a file: the fundamental plus this harmonic, checked\n"
     "                     as the add dialog checks it (see tonara-cli synth --help);\n"
     "                     with neither, the fundamental alone\n"
+    "%1"
     "  -o, --output FILE  the image; its type follows the suffix (.png, .bmp, .ppm, ...;\n"
     "                     PNG without a suffix). An existing file is replaced only once\n"
     "                     the new one is written whole\n"
@@ -45,9 +46,12 @@ bool image_format(const QString &path, QByteArray &format, int &status)
 
 int run_render(const QStringList &arguments)
 {
-    command_line line(QStringLiteral("render"), {harmonic_option(), output_option()});
+    QList<QCommandLineOption> options{harmonic_option(), output_option()};
+    options << csv_read_options();
+    command_line line(QStringLiteral("render"), options);
     int status = exit_done;
-    if (!line.parse_or_help(arguments, help_text, status))
+    const QByteArray help = QString::fromUtf8(help_text).arg(QLatin1String(csv_options_help)).toUtf8();
+    if (!line.parse_or_help(arguments, help.constData(), status))
         return status;
 
     const bool from_file = !line.positional().isEmpty();
@@ -61,10 +65,13 @@ int run_render(const QStringList &arguments)
         || !image_format(output, format, status))
         return status;
 
+    csv_options csv;
+    if (!read_csv_options(line, from_file ? line.positional().first() : QString(), csv, status))
+        return status;
     std::vector<double> samples;
     if (from_file) {
         opened_waveform file;
-        if (!open_file(line.positional().first(), file, status))
+        if (!open_file(line.positional().first(), file, status, csv))
             return status;
         samples = samples_to_draw(file);
     } else {
