@@ -1,6 +1,11 @@
 #include "app/language.h"
 
+#include "files/file_access.h"
+
 #include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
 
 bool english_mode = true;
 
@@ -35,9 +40,22 @@ bool load_language_setting(const QString &path)
 {
     QFile file(path);
     if (QFile::exists(path)) {
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        // Something that is not a regular file (a FIFO would block the
+        // start for ever) counts as no file and is left alone.
+        QFile in;
+        QString reason;
+        if (!open_regular_file(path, in, reason))
             return true;
-        return !file.readAll().contains('0');
+        // Read piece by piece: only whether a "0" occurs counts, and the
+        // file may be of any size.
+        char piece[4096];
+        for (;;) {
+            const qint64 got = in.read(piece, sizeof piece);
+            if (got <= 0)
+                return true;
+            if (std::memchr(piece, '0', std::size_t(got)))
+                return false;
+        }
     }
     if (file.open(QIODevice::ReadWrite | QIODevice::Text))
         file.write("1");
@@ -46,7 +64,7 @@ bool load_language_setting(const QString &path)
 
 void store_language_setting(const QString &path, bool english)
 {
-    if (!QFile::exists(path))
+    if (!QFile::exists(path) || !QFileInfo(path).isFile())
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Text))

@@ -308,13 +308,16 @@ bool open_file(const QString &path, opened_waveform &file, int &status, const cs
         status = fail(exit_failed, QStringLiteral("cannot read %1: %2").arg(path, file.reason));
         return false;
     }
-    if (file.kind == waveform_kind::csv && !file.accepted) {
+    if (file.kind == waveform_kind::csv && file.layout.refusal != csv_refusal::none) {
         status = fail(exit_failed, QStringLiteral("%1: not read: %2")
                                        .arg(path, refusal_reason(file.layout, true)));
         return false;
     }
     if (!file.accepted) {
-        status = fail(exit_failed, QStringLiteral("%1: file error! (not a valid .wvt file)").arg(path));
+        const QString why = file.kind == waveform_kind::csv
+            ? QStringLiteral("not a valid CSV file: ") + file.reason
+            : QStringLiteral("not a valid .wvt file");
+        status = fail(exit_failed, QStringLiteral("%1: file error! (%2)").arg(path, why));
         return false;
     }
     if (file.kind != waveform_kind::csv)

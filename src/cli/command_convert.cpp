@@ -60,6 +60,11 @@ int run_convert(const QStringList &arguments)
     if (!open_file(input, file, status, csv))
         return status;
 
+    // Checked before anything is written, so the old target stays whole.
+    const QString unwritable = unwritable_sample_text(file.csv);
+    if (!unwritable.isEmpty())
+        return fail(exit_failed, QStringLiteral("cannot write %1: %2").arg(output, unwritable));
+
     const std::string text =
         compose_csv_sourced_wvt(settings, file.csv.range_min, file.csv.range_max, file.csv);
     if (!write_output(output, text, status))

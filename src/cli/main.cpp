@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 
 #include "build_info.h"
+#include "files/file_access.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -61,9 +62,11 @@ int main(int argc, char *argv[])
 {
     // The arguments are taken before any application object exists, so the
     // toolkit cannot claim one of them (-platform, -style, ...) as its own.
+    // File names are kept byte for byte, also those that are not text in
+    // the locale's encoding; options read as text see them decoded.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << tonara::file_name_from_bytes(QByteArray(argv[i]));
 
     if (arguments.isEmpty())
         return fail(exit_bad_usage, QStringLiteral("no command given (try tonara-cli --help)"));

@@ -1,5 +1,7 @@
 // Writes a whole file or nothing: the text goes to a temporary file beside
 // the target, which replaces the target only once everything is on disk.
+// Only a regular file is ever replaced: an existing device, FIFO, socket or
+// directory of that name is refused and left as it is.
 #pragma once
 
 #include <QString>

@@ -370,7 +370,7 @@ long long lines_beyond_count(std::string_view text, int count, int column)
     return extra;
 }
 
-csv_reading refuse(csv_reading reading, csv_refusal why, long long line = 0)
+csv_contents refuse(csv_contents reading, csv_refusal why, long long line = 0)
 {
     reading.layout.refusal = why;
     reading.layout.refusal_line = line;
@@ -381,6 +381,16 @@ csv_reading refuse(csv_reading reading, csv_refusal why, long long line = 0)
 }
 
 } // namespace
+
+block_line classify_block_line(std::string_view line, const csv_layout &layout)
+{
+    const line_shape shape = shape_of(line, layout.separator);
+    if (shape.blank)
+        return block_line::blank;
+    if (layout.block_fields != 0 && (shape.numeric & layout.block_fields) == layout.block_fields)
+        return block_line::data;
+    return block_line::other;
+}
 
 bool has_written_count(std::string_view text)
 {
@@ -408,9 +418,9 @@ bool has_written_count(std::string_view text)
     return true;
 }
 
-csv_reading read_csv_layout(std::string_view text, const csv_options &options, bool whole_file)
+csv_contents read_csv_layout(std::string_view text, const csv_options &options, bool whole_file)
 {
-    csv_reading reading;
+    csv_contents reading;
     csv_layout &layout = reading.layout;
 
     if (options.layout == csv_layout_choice::written
@@ -479,6 +489,7 @@ csv_reading read_csv_layout(std::string_view text, const csv_options &options, b
     // numbers in the anchor's fields, whatever else it holds (labels beside
     // the data, as some scopes write their settings).
     const std::uint64_t fields = probe[anchor].shape.numeric;
+    layout.block_fields = fields;
     auto in_block = [fields](const line_shape &shape) { return (shape.numeric & fields) == fields; };
     std::size_t start = anchor;
     for (std::size_t i = anchor; i-- > 0;) {

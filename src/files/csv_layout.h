@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <string_view>
 
 namespace tonara {
@@ -40,6 +41,7 @@ struct csv_layout
     csv_layout_kind kind = csv_layout_kind::written;
     int column = 1;             // 1-based field the samples come from
     char separator = ',';       // between the fields of the data block
+    std::uint64_t block_fields = 0; // bit c-1: field c holds a number on every block line
     long long first_line = 2;   // 1-based line of the first sample
     long long data_lines = 0;   // lines of the data block (plain, detected)
     bool more_lines = false;    // the text ended inside the block before the file did
@@ -48,7 +50,7 @@ struct csv_layout
     long long refusal_line = 0; // column_not_a_number: the line where it is not
 };
 
-struct csv_reading
+struct csv_contents
 {
     csv_layout layout;
     csv_samples csv; // empty samples when refused
@@ -57,8 +59,12 @@ struct csv_reading
 // Reads the samples of a CSV text. whole_file false: text is only the leading
 // part of a larger file, so a data block that reaches its end goes on beyond.
 // Samples are limited to the first sample_count lines of the block.
-csv_reading read_csv_layout(std::string_view text, const csv_options &options = {},
+csv_contents read_csv_layout(std::string_view text, const csv_options &options = {},
                             bool whole_file = true);
+
+// A line after those read, for counting how far a data block goes on.
+enum class block_line { blank, data, other };
+block_line classify_block_line(std::string_view line, const csv_layout &layout);
 
 // True when line 2 holds the count of the written layout: a whole number in
 // field 6, where line 3 does not hold a number in field 6 too (then field 6

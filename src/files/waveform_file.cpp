@@ -1,5 +1,8 @@
 #include "files/waveform_file.h"
 
+#include "files/file_access.h"
+#include "files/file_reading.h"
+#include "files/number_text.h"
 #include "files/wvt_format.h"
 #include "signal/synthesis.h"
 
@@ -30,29 +33,30 @@ opened_waveform open_waveform_file(const QString &path, waveform_kind kind, int 
     if (file.kind == waveform_kind::none)
         return file;
 
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) {
-        file.reason = in.errorString();
+    QFile in;
+    if (!open_regular_file(path, in, file.reason))
+        return file;
+
+    if (file.kind == waveform_kind::csv) {
+        csv_reading read = read_csv_device(in, csv);
+        file.reason = read.reason;
+        file.readable = read.read;
+        file.accepted = read.accepted;
+        file.layout = read.layout;
+        if (read.accepted) {
+            file.csv = std::move(read.csv);
+            file.samples = file.csv.samples;
+        }
         return file;
     }
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        file.reason = in.errorString();
+
+    wvt_reading read = read_wvt_device(in, previous_length);
+    if (!read.read) {
+        file.reason = read.reason;
         return file;
     }
     file.readable = true;
-    const std::string_view text(bytes.constData(), std::size_t(bytes.size()));
-
-    if (file.kind == waveform_kind::csv) {
-        csv_reading reading = read_csv_layout(text, csv);
-        file.layout = reading.layout;
-        file.accepted = reading.layout.refusal == csv_refusal::none;
-        file.csv = std::move(reading.csv);
-        file.samples = file.csv.samples;
-        return file;
-    }
-
-    wvt_contents contents = read_wvt_text(text, previous_length);
+    wvt_contents &contents = read.contents;
     if (contents.frequency)
         file.frequency = frequency_setting(*contents.frequency);
     if (contents.amplitude)
@@ -64,6 +68,16 @@ opened_waveform open_waveform_file(const QString &path, waveform_kind kind, int 
     if (file.accepted)
         file.samples = std::move(contents.samples);
     return file;
+}
+
+QString unwritable_sample_text(const csv_samples &csv)
+{
+    const int first = first_unwritable_sample(csv);
+    if (first < 0)
+        return QString();
+    return QStringLiteral("sample %1 (%2) has more characters than a .wvt value can hold")
+        .arg(first + 1)
+        .arg(QString::fromStdString(format_fixed5(csv.samples[std::size_t(first)])));
 }
 
 std::vector<double> samples_to_draw(const opened_waveform &file)

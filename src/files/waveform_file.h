@@ -24,9 +24,9 @@ waveform_kind waveform_kind_of(const QString &path);
 struct opened_waveform
 {
     waveform_kind kind = waveform_kind::none;
-    bool readable = false; // the file could be opened
-    QString reason;        // why it could not
-    bool accepted = false; // the reader took it; a CSV file without samples is refused
+    bool readable = false; // the file could be opened and read
+    QString reason;        // why it could not, or why a CSV file was refused
+    bool accepted = false; // the reader took it
 
     // Header values of a .wvt file, limited as the fields show them; a value
     // whose line is missing leaves its field as it was.
@@ -41,12 +41,18 @@ struct opened_waveform
 };
 
 // previous_length is the count kept from the last file read, used by a .wvt
-// file without a [length] line; a window that has read no file has 0.
+// file without a [length] line; a window that has read no file has 0. Only
+// a regular file is read (links followed), and only as far as its format
+// goes.
 opened_waveform open_waveform_file(const QString &path, int previous_length);
 
 // The same with the reader already chosen; csv tells how a CSV file is read.
 opened_waveform open_waveform_file(const QString &path, waveform_kind kind, int previous_length,
                                    const csv_options &csv = {});
+
+// Why a CSV file's samples cannot be saved as a .wvt file, naming the first
+// sample too long for a .wvt value; empty when they can.
+QString unwritable_sample_text(const csv_samples &csv);
 
 // The samples rescaled for drawing, as the window rescales an opened file.
 std::vector<double> samples_to_draw(const opened_waveform &file);

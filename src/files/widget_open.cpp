@@ -102,12 +102,14 @@ bool Widget::read_csv_file(const QString &path)
         tell_unreadable(this, path, file.reason);
         return false;
     }
-    if (!file.accepted) {
+    if (file.layout.refusal != tonara::csv_refusal::none) {
         // Drawing zeros for a file whose samples cannot be found would pass
         // for a waveform; say why nothing is shown instead.
         tell_unreadable(this, path, tonara::refusal_reason(file.layout, english_mode));
         return false;
     }
+    if (!file.accepted)
+        return false;
     if (file.layout.kind != tonara::csv_layout_kind::written
         && file.layout.data_lines > tonara::sample_count)
         QMessageBox::warning(

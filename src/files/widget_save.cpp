@@ -48,22 +48,25 @@ bool Widget::write_wave_file(const QString &path)
     if (csv_loaded) {
         const tonara::opened_waveform source =
             tonara::open_waveform_file(open_path, tonara::waveform_kind::csv, file_length);
-        if (!source.readable) {
+        if (!source.readable || !source.accepted) {
             // Without its samples there is nothing worth writing: keep the
-            // old file rather than replace it with an empty waveform.
+            // old file rather than replace it with an empty waveform. (A file
+            // changed since it was opened may no longer show any samples.)
+            const QString reason = source.layout.refusal != tonara::csv_refusal::none
+                ? tonara::refusal_reason(source.layout, english_mode)
+                : source.reason;
             QMessageBox::warning(this, tr("file is not exist"),
-                                 tr("can't open file %1:\n %2").arg(open_path, source.reason));
-            return false;
-        }
-        if (!source.accepted) {
-            // The file changed since it was opened and its samples can no
-            // longer be found.
-            QMessageBox::warning(this, tr("file is not exist"),
-                                 tr("can't open file %1:\n %2")
-                                     .arg(open_path, tonara::refusal_reason(source.layout, english_mode)));
+                                 tr("can't open file %1:\n %2").arg(open_path, reason));
             return false;
         }
         const tonara::csv_samples &csv = source.csv;
+        // A file the reader could not take back is not written at all.
+        const QString unwritable = tonara::unwritable_sample_text(csv);
+        if (!unwritable.isEmpty()) {
+            QMessageBox::warning(this, tr("save file"),
+                                 tr("can't save file %1:\n %2").arg(path, unwritable));
+            return false;
+        }
         file_length = csv.count;
         text = tonara::compose_csv_sourced_wvt(settings, datarange_min, datarange_max, csv);
     } else {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 namespace tonara {
 namespace {
@@ -99,43 +100,78 @@ namespace {
 class byte_reader
 {
 public:
-    explicit byte_reader(std::string_view bytes) : bytes_(bytes) {}
+    explicit byte_reader(byte_source &source) : source_(source) {}
 
     char next()
     {
-        if (at_ >= bytes_.size()) {
+        if (!fill()) {
             past_end_ = true;
             return last_;
         }
-        char c = bytes_[at_++];
-        if (c == '\r' && at_ < bytes_.size() && bytes_[at_] == '\n') {
+        char c = piece_[at_++];
+        ++consumed_;
+        if (c == '\r' && fill() && piece_[at_] == '\n') {
             c = '\n';
             ++at_;
+            ++consumed_;
         }
         last_ = c;
         return c;
     }
 
     bool past_end() const { return past_end_; }
+    std::size_t consumed() const { return consumed_; }
 
 private:
-    std::string_view bytes_;
+    // False at the end of the file; the source is not asked again after it.
+    bool fill()
+    {
+        while (at_ >= piece_.size()) {
+            if (ended_)
+                return false;
+            piece_ = source_.next_piece();
+            at_ = 0;
+            ended_ = piece_.empty();
+        }
+        return true;
+    }
+
+    byte_source &source_;
+    std::string_view piece_;
     std::size_t at_ = 0;
+    std::size_t consumed_ = 0;
+    bool ended_ = false;
     char last_ = '\n';
     bool past_end_ = false;
 };
 
-enum class header_key { frequency, amplitude, offset, length, data, other };
+// A text held in memory, handed over in one piece.
+class text_source : public byte_source
+{
+public:
+    explicit text_source(std::string_view text) : text_(text) {}
+    std::string_view next_piece() override { return std::exchange(text_, std::string_view()); }
+
+private:
+    std::string_view text_;
+};
+
+enum class header_key { frequency, amplitude, offset, length, data, other, rejected };
 
 constexpr int header_limit = 400; // bytes of skipped lines allowed in a header
 constexpr int value_limit = 19;   // bytes of one data value with its comma
 constexpr int equals_search = 20; // bytes searched for the "=" after [data]
 
+// No file the tool writes comes near these; they keep a hostile file from
+// being read to its end in the header, whose lines are otherwise unbounded.
+constexpr int value_line_limit = 1024;           // bytes of one key's value line
+constexpr std::size_t header_total_limit = 65536; // bytes of the whole header
+
 class wvt_parser
 {
 public:
-    wvt_parser(std::string_view bytes, int previous_length)
-        : in_(bytes), length_(previous_length)
+    wvt_parser(byte_source &source, int previous_length)
+        : in_(source), length_(previous_length)
     {
     }
 
@@ -154,6 +190,8 @@ private:
     bool read_header(char &first)
     {
         for (;;) {
+            if (in_.consumed() > header_total_limit)
+                return false;
             const char c = in_.next();
             if (in_.past_end())
                 return false;
@@ -166,18 +204,29 @@ private:
                 first = c;
                 return true;
             }
+            // A value counts only once its line has ended: a line cut off
+            // by the end of the file is not applied.
+            std::string value;
             switch (read_key()) {
             case header_key::frequency:
-                contents_.frequency = read_whole_number(kept_value("0123456789."));
+                if (!kept_value("0123456789.", value))
+                    return false;
+                contents_.frequency = read_whole_number(value);
                 break;
             case header_key::amplitude:
-                contents_.amplitude = read_whole_number(kept_value("0123456789."));
+                if (!kept_value("0123456789.", value))
+                    return false;
+                contents_.amplitude = read_whole_number(value);
                 break;
             case header_key::offset:
-                contents_.offset = read_whole_number(kept_value("0123456789.-"));
+                if (!kept_value("0123456789.-", value))
+                    return false;
+                contents_.offset = read_whole_number(value);
                 break;
             case header_key::length: {
-                const int length = read_whole_int("0" + kept_value("0123456789"));
+                if (!kept_value("0123456789", value))
+                    return false;
+                const int length = read_whole_int("0" + value);
                 if (length < 1)
                     return false;
                 length_ = std::min(length, sample_count);
@@ -190,6 +239,8 @@ private:
                 if (!skip_line())
                     return false;
                 break;
+            case header_key::rejected:
+                return false;
             }
             if (in_.past_end())
                 return false;
@@ -205,6 +256,10 @@ private:
             ++header_bytes_;
             if (key.size() < 16)
                 key += char(std::toupper(static_cast<unsigned char>(c)));
+            // A key this long is none of those read, so its line is skipped,
+            // and the skip would refuse the file at its first byte.
+            else if (header_bytes_ >= header_limit)
+                return header_key::rejected;
         } while (c != ']' && !in_.past_end());
         if (key == "[FREQUENCY]")
             return header_key::frequency;
@@ -219,18 +274,22 @@ private:
         return header_key::other;
     }
 
-    // The rest of a value line, keeping only the bytes of one set.
-    std::string kept_value(std::string_view kept)
+    // The rest of a value line, keeping only the bytes of one set. False
+    // when the file ends before the line does, or the line is longer than
+    // any value line.
+    bool kept_value(std::string_view kept, std::string &value)
     {
-        std::string value;
-        char c = 0;
-        do {
-            c = in_.next();
+        for (int read = 0; read < value_line_limit; ++read) {
+            const char c = in_.next();
+            if (in_.past_end())
+                return false;
             ++header_bytes_;
+            if (c == '\n')
+                return true;
             if (kept.find(c) != std::string_view::npos)
                 value += c;
-        } while (c != '\n' && !in_.past_end());
-        return value;
+        }
+        return false;
     }
 
     bool skip_line()
@@ -300,9 +359,28 @@ private:
 
 } // namespace
 
+wvt_contents read_wvt(byte_source &in, int previous_length)
+{
+    return wvt_parser(in, std::min(previous_length, sample_count)).parse();
+}
+
 wvt_contents read_wvt_text(std::string_view bytes, int previous_length)
 {
-    return wvt_parser(bytes, std::min(previous_length, sample_count)).parse();
+    text_source in(bytes);
+    return read_wvt(in, previous_length);
+}
+
+int first_unwritable_sample(const csv_samples &csv)
+{
+    // The first value is read together with the line end of "[data] =",
+    // which takes one of its bytes; the comma takes one more of every value.
+    const int written = std::max(csv.present, 1);
+    for (int i = 0; i < written; ++i) {
+        const std::size_t room = std::size_t(value_limit) - (i == 0 ? 2 : 1);
+        if (format_fixed5(csv.samples[std::size_t(i)]).size() > room)
+            return i;
+    }
+    return -1;
 }
 
 } // namespace tonara

@@ -45,4 +45,22 @@ struct wvt_contents
 // previous_length is the count used when the file has no [length] line.
 wvt_contents read_wvt_text(std::string_view bytes, int previous_length);
 
+// Where the reader takes a file's bytes from, one piece at a time; an empty
+// piece is the end of the file. A piece stays valid until the next call.
+class byte_source
+{
+public:
+    virtual ~byte_source() = default;
+    virtual std::string_view next_piece() = 0;
+};
+
+// The same read from a source, which is asked for no more pieces once the
+// reader has what it needs: the header and at most [length] values.
+wvt_contents read_wvt(byte_source &in, int previous_length);
+
+// The first sample (from 0) of a CSV file that a .wvt file cannot hold: its
+// five-decimal text is longer than the reader takes for one value. -1 when
+// every sample compose_csv_sourced_wvt writes reads back.
+int first_unwritable_sample(const csv_samples &csv);
+
 } // namespace tonara

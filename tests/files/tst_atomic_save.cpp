@@ -11,6 +11,11 @@
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace tonara;
 
@@ -26,6 +31,11 @@ private slots:
     void interrupted_save_keeps_previous_file();
     void target_that_cannot_be_opened_data();
     void target_that_cannot_be_opened();
+    void special_target_stays_untouched_data();
+    void special_target_stays_untouched();
+    void long_names_data();
+    void long_names();
+    void link_and_permissions_kept();
 };
 
 namespace {
@@ -182,6 +192,109 @@ void tst_atomic_save::target_that_cannot_be_opened()
         QCOMPARE(told, reason);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
     QCOMPARE(contents_of(dir.filePath("taken.wvt/inside")), previous_text);
+}
+
+void tst_atomic_save::special_target_stays_untouched_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FIFO") << "fifo" << "it is a FIFO, not a regular file";
+    QTest::newRow("character device") << "char" << "it is a character device, not a regular file";
+    QTest::newRow("socket") << "socket" << "it is a socket, not a regular file";
+    QTest::newRow("directory") << "dir" << "it is a directory, not a regular file";
+    QTest::newRow("link to a FIFO") << "link" << "it is a FIFO, not a regular file";
+}
+
+void tst_atomic_save::special_target_stays_untouched()
+{
+    // The save once replaced such a node with a regular file (as root,
+    // /dev/null itself).
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("target.wvt");
+    const QByteArray native = QFile::encodeName(path);
+    if (kind == "fifo" || kind == "link") {
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600), 0);
+        QVERIFY(kind == "link" ? QFile::link(dir.filePath("fifo"), path)
+                               : ::rename(QFile::encodeName(dir.filePath("fifo")).constData(),
+                                          native.constData()) == 0);
+    } else if (kind == "char") {
+        // A private node like /dev/null; only root may make one.
+        if (::mknod(native.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+            QSKIP("a device node cannot be made here (not root)");
+    } else if (kind == "socket") {
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(socket >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        QVERIFY(std::size_t(native.size()) < sizeof address.sun_path);
+        std::memcpy(address.sun_path, native.constData(), std::size_t(native.size()));
+        const bool bound = ::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        ::close(socket);
+        QVERIFY(bound);
+    } else {
+        QVERIFY(QDir(dir.path()).mkdir("target.wvt"));
+    }
+    struct stat before{};
+    QCOMPARE(::stat(native.constData(), &before), 0);
+    const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+
+    QString told;
+    QVERIFY(!save_atomically(path, "1,2,", told));
+    QCOMPARE(told, reason);
+    struct stat after{};
+    QCOMPARE(::stat(native.constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_rdev, before.st_rdev);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System), entries);
+}
+
+void tst_atomic_save::long_names_data()
+{
+    QTest::addColumn<int>("length"); // bytes of the name
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("249 bytes, existing") << 249 << true;
+    QTest::newRow("255 bytes, existing") << 255 << true;
+    QTest::newRow("255 bytes, new") << 255 << false;
+}
+
+void tst_atomic_save::long_names()
+{
+    // The temporary file was once named after the target plus a suffix,
+    // which passed the 255-byte limit of a name.
+    QFETCH(int, length);
+    QFETCH(bool, existing);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString name = QString(length - 4, QLatin1Char('w')) + ".wvt";
+    const QString path = dir.filePath(name);
+    if (existing)
+        write_file(path, previous_text);
+    QString reason;
+    QVERIFY2(save_atomically(path, "1,2,", reason), qPrintable(reason));
+    QCOMPARE(contents_of(path), QByteArray("1,2,"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+}
+
+void tst_atomic_save::link_and_permissions_kept()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("real.wvt");
+    const QString link = dir.filePath("link.wvt");
+    write_file(file, previous_text);
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    QVERIFY(QFile::link(file, link));
+    QString reason;
+    QVERIFY2(save_atomically(link, "1,2,", reason), qPrintable(reason));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), file);
+    QCOMPARE(contents_of(file), QByteArray("1,2,"));
+    struct stat node{};
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &node), 0);
+    QCOMPARE(node.st_mode & 0777, mode_t(0640));
 }
 
 QTEST_GUILESS_MAIN(tst_atomic_save)

@@ -67,6 +67,10 @@ private slots:
     void missing_length_uses_the_previous_one();
     void written_files_read_back_data();
     void written_files_read_back();
+    void value_line_cut_off_by_the_end_data();
+    void value_line_cut_off_by_the_end();
+    void csv_samples_too_long_for_a_value_data();
+    void csv_samples_too_long_for_a_value();
 };
 
 void tst_wvt_format::synthesized_file_bytes()
@@ -181,8 +185,10 @@ void tst_wvt_format::rejected_files_data()
     QTest::newRow("ends inside a comment") << QByteArray(frequency + "; no line end") << true;
     QTest::newRow("ends after the header") << QByteArray(frequency) << true;
     QTest::newRow("ends right after [data] =") << QByteArray(frequency + "[length] = 1;\r\n[data] =") << true;
+    // The first value line runs to the end of the file, so it was never read
+    // whole and its value is not applied.
     QTest::newRow("CR-only line ends: the first value line never ends")
-        << QByteArray("[frequency] = 50;\r[length] = 2;\r[data] =\r5,6,") << true;
+        << QByteArray("[frequency] = 50;\r[length] = 2;\r[data] =\r5,6,") << false;
     QTest::newRow("binary bytes")
         << QByteArray("[\x00\xff]\x01\x02", 6) + QByteArray(1000, '\x7f') << false;
 }
@@ -279,6 +285,68 @@ void tst_wvt_format::written_files_read_back()
     QCOMPARE(back.amplitude.value(), amplitude);
     QCOMPARE(back.offset.value(), offset);
     QCOMPARE(back.samples, samples);
+}
+
+void tst_wvt_format::value_line_cut_off_by_the_end_data()
+{
+    QTest::addColumn<QByteArray>("last_line"); // without a line end
+    QTest::newRow("frequency") << QByteArray("[frequency] = 15");
+    QTest::newRow("amplitude") << QByteArray("[amplitude] = 2");
+    QTest::newRow("offset") << QByteArray("[offset] = -0.3");
+    QTest::newRow("length") << QByteArray("[length] = 9");
+    QTest::newRow("value line of blanks") << QByteArray("[frequency] =   ");
+}
+
+void tst_wvt_format::value_line_cut_off_by_the_end()
+{
+    // The last byte of such a line was once read twice ("15" as 155) and the
+    // value applied, although the file was refused.
+    QFETCH(QByteArray, last_line);
+    const QByteArray before = "[frequency] = 50;\r\n[amplitude] = 3;\r\n[offset] = -1;\r\n[length] = 7;\r\n";
+    for (const QByteArray &file : {before + last_line, last_line}) {
+        const bool has_before = file.startsWith(before);
+        const wvt_contents contents = read_wvt_text(view(file), 4);
+        QVERIFY(!contents.accepted);
+        QCOMPARE(contents.frequency, has_before ? std::optional<double>(50) : std::nullopt);
+        QCOMPARE(contents.amplitude, has_before ? std::optional<double>(3) : std::nullopt);
+        QCOMPARE(contents.offset, has_before ? std::optional<double>(-1) : std::nullopt);
+        QCOMPARE(contents.length, has_before ? std::optional<int>(7) : std::nullopt);
+    }
+}
+
+void tst_wvt_format::csv_samples_too_long_for_a_value_data()
+{
+    QTest::addColumn<int>("at");
+    QTest::addColumn<double>("sample");
+    QTest::addColumn<int>("unwritable"); // -1: the file is written
+    // The first value shares its bytes with the line end of [data].
+    QTest::newRow("first, 17 characters") << 0 << 99999999999.0 << -1;
+    QTest::newRow("first, 18 characters") << 0 << -99999999999.0 << 0;
+    QTest::newRow("second, 18 characters") << 1 << -99999999999.0 << -1;
+    QTest::newRow("second, 18 characters, positive") << 1 << 100000000000.0 << -1;
+    QTest::newRow("second, 19 characters") << 1 << -100000000000.0 << 1;
+    QTest::newRow("last, 1e13") << 2 << 1e13 << 2;
+    QTest::newRow("huge") << 1 << 1e300 << 1;
+}
+
+void tst_wvt_format::csv_samples_too_long_for_a_value()
+{
+    QFETCH(int, at);
+    QFETCH(double, sample);
+    QFETCH(int, unwritable);
+    csv_samples csv;
+    csv.count = 3;
+    csv.present = 3;
+    csv.count_text = "3";
+    csv.samples = {1.5, -2.25, 0.125};
+    csv.samples[std::size_t(at)] = sample;
+    QCOMPARE(first_unwritable_sample(csv), unwritable);
+    if (unwritable >= 0)
+        return;
+    // What is written reads back whole.
+    const wvt_contents back = read_wvt_text(compose_csv_sourced_wvt(settings(1000, 5, 0), 0, 1, csv), 0);
+    QVERIFY(back.accepted);
+    QCOMPARE(back.samples, csv.samples);
 }
 
 QTEST_GUILESS_MAIN(tst_wvt_format)

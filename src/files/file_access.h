@@ -1,0 +1,27 @@
+// Files as the readers and the save see them: names taken byte for byte,
+// and only regular files opened for reading, without ever waiting on a
+// pipe or a device.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace tonara {
+
+// A file name given as the system's bytes, as a string. Bytes that do not
+// decode are kept as escapes that file_name_bytes turns back into the same
+// bytes, so any name the system accepts can be opened and written.
+QString file_name_from_bytes(const QByteArray &bytes);
+QByteArray file_name_bytes(const QString &name);
+
+// The kind of a file system node in words ("a FIFO", "a directory", ...),
+// empty for a regular file; st_mode as stat gives it.
+QString node_kind_text(unsigned mode);
+
+// Opens path (links followed) for reading, unbuffered. False with the
+// reason when it cannot be opened or is not a regular file; a FIFO without
+// a writer or a device never makes this wait.
+bool open_regular_file(const QString &path, QFile &file, QString &reason);
+
+} // namespace tonara
