@@ -330,8 +330,7 @@ bool open_file(const QString &path, opened_waveform &file, int &status, const cs
     if (layout.extra_lines > 0)
         warn(QStringLiteral("%1: %2 more sample lines than the count %3 in field 6 of line 2; "
                             "they are not read")
-                 .arg(path)
-                 .arg(layout.extra_lines)
+                 .arg(path, data_line_count(layout, true))
                  .arg(file.csv.count));
     return true;
 }

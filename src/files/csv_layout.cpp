@@ -349,9 +349,11 @@ char choose_separator(const std::vector<std::string_view> &lines)
     return best;
 }
 
-// Written layout: numeric lines beyond those the count takes.
-long long lines_beyond_count(std::string_view text, int count, int column)
+// Written layout: numeric lines beyond those the count takes. to_end tells
+// that they went on to the end of the text.
+long long lines_beyond_count(std::string_view text, int count, int column, bool &to_end)
 {
+    to_end = false;
     lf_lines lines(text);
     std::string_view line;
     for (int skipped = 0; skipped < 1 + count; ++skipped)
@@ -359,7 +361,11 @@ long long lines_beyond_count(std::string_view text, int count, int column)
             return 0;
     long long extra = 0;
     std::vector<number> numbers;
-    while (extra < count_limit && lines.next(line)) {
+    while (extra < count_limit) {
+        if (!lines.next(line)) {
+            to_end = extra > 0;
+            break;
+        }
         const line_shape shape = shape_of(line, ',', &numbers, column);
         if (shape.blank)
             continue;
@@ -429,8 +435,11 @@ csv_contents read_csv_layout(std::string_view text, const csv_options &options, 
         layout.column = options.column > 0 ? options.column : 1;
         reading.csv = read_csv_text(text, layout.column);
         layout.data_lines = reading.csv.present;
-        if (reading.csv.present == reading.csv.count)
-            layout.extra_lines = lines_beyond_count(text, reading.csv.count, layout.column);
+        if (reading.csv.present == reading.csv.count) {
+            bool to_end = false;
+            layout.extra_lines = lines_beyond_count(text, reading.csv.count, layout.column, to_end);
+            layout.more_lines = to_end && !whole_file;
+        }
         return reading;
     }
 
@@ -637,7 +646,8 @@ QString refusal_reason(const csv_layout &layout, bool english)
 
 QString data_line_count(const csv_layout &layout, bool english)
 {
-    const QString count = QString::number(layout.data_lines);
+    const QString count = QString::number(
+        layout.kind == csv_layout_kind::written ? layout.extra_lines : layout.data_lines);
     if (!layout.more_lines)
         return count;
     return english ? QStringLiteral("more than %1").arg(count) : QStringLiteral("超过 %1").arg(count);

@@ -44,7 +44,7 @@ struct csv_layout
     std::uint64_t block_fields = 0; // bit c-1: field c holds a number on every block line
     long long first_line = 2;   // 1-based line of the first sample
     long long data_lines = 0;   // lines of the data block (plain, detected)
-    bool more_lines = false;    // the text ended inside the block before the file did
+    bool more_lines = false;    // the text ended inside the block (or the extra lines) before the file did
     long long extra_lines = 0;  // written: numeric lines after those the count takes
     csv_refusal refusal = csv_refusal::none;
     long long refusal_line = 0; // column_not_a_number: the line where it is not
@@ -74,7 +74,8 @@ bool has_written_count(std::string_view text);
 // Why a file was refused, in English or Chinese.
 QString refusal_reason(const csv_layout &layout, bool english);
 
-// "50000" or, when the text ended inside the block, "more than 50000".
+// The lines of the block ("50000", or "more than 50000" when the text ended
+// inside it); for the written layout, those after the count.
 QString data_line_count(const csv_layout &layout, bool english);
 
 const char *layout_name(csv_layout_kind kind);

@@ -276,20 +276,27 @@ void tst_csv_layout::written_count_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<long long>("extra_lines");
-    QTest::newRow("exactly its count") << QByteArray("h\n1,,,,,3\n2\n3\n") << 0LL;
-    QTest::newRow("two numeric lines more") << QByteArray("h\n1,,,,,2\n2\n3\n4\n\n") << 2LL;
+    QTest::addColumn<QString>("of_a_larger_file"); // the extra lines, when the text is a start
+    QTest::newRow("exactly its count") << QByteArray("h\n1,,,,,3\n2\n3\n") << 0LL << "0";
+    QTest::newRow("two numeric lines more")
+        << QByteArray("h\n1,,,,,2\n2\n3\n4\n\n") << 2LL << "more than 2";
     QTest::newRow("a text line after the count")
-        << QByteArray("h\n1,,,,,2\n2\n9,not read\n5\n") << 0LL;
-    QTest::newRow("fewer lines than the count") << QByteArray("h\n1,,,,,9\n2\n") << 0LL;
+        << QByteArray("h\n1,,,,,2\n2\n9,not read\n5\n") << 0LL << "0";
+    QTest::newRow("numeric lines, then text")
+        << QByteArray("h\n1,,,,,2\n2\n3\nend\n") << 1LL << "1";
+    QTest::newRow("fewer lines than the count") << QByteArray("h\n1,,,,,9\n2\n") << 0LL << "0";
 }
 
 void tst_csv_layout::written_count()
 {
     QFETCH(QByteArray, file);
     QFETCH(long long, extra_lines);
+    QFETCH(QString, of_a_larger_file);
     const csv_contents read = read_csv_layout(view(file));
     QCOMPARE(read.layout.kind, csv_layout_kind::written);
     QCOMPARE(read.layout.extra_lines, extra_lines);
+    QCOMPARE(data_line_count(read.layout, true), QString::number(extra_lines));
+    QCOMPARE(data_line_count(read_csv_layout(view(file), {}, false).layout, true), of_a_larger_file);
     // The samples are the written reader's, to the byte.
     const csv_samples written = read_csv_text(view(file));
     QCOMPARE(read.csv.samples, written.samples);
