@@ -136,10 +136,12 @@ void csv_sourced(FuzzedDataProvider &in, const tonara::wave_settings &settings)
     const bool stated = in.ConsumeBool();
     const int count_field = stated ? lines : in.ConsumeIntegralInRange(-10, sample_count + 10);
     const char *line_end = in.ConsumeBool() ? "\r\n" : "\n";
+    // Now and then samples too large for a .wvt value, which are not saved.
+    const double magnitude = in.ConsumeBool() ? csv_magnitude : 1e14;
     std::vector<double> written(std::size_t(lines), 0.0);
     std::string csv_text = std::string("time,volts") + line_end;
     for (int i = 0; i < lines; ++i) {
-        written[std::size_t(i)] = value_in(in, -csv_magnitude, csv_magnitude);
+        written[std::size_t(i)] = value_in(in, -magnitude, magnitude);
         csv_text += shortest(written[std::size_t(i)]);
         if (i == 0)
             csv_text += ",,,,," + std::to_string(count_field);
@@ -155,6 +157,11 @@ void csv_sourced(FuzzedDataProvider &in, const tonara::wave_settings &settings)
 
     const std::string text =
         tonara::compose_csv_sourced_wvt(settings, csv.range_min, csv.range_max, csv);
+    // What the save refuses is exactly what would not read back.
+    if (tonara::first_unwritable_sample(csv) >= 0) {
+        FUZZ_REQUIRE(!tonara::read_wvt_text(text, 0).accepted);
+        return;
+    }
     const tonara::wvt_contents contents = read_back(text, settings);
     FUZZ_REQUIRE(contents.length == csv.present);
     FUZZ_REQUIRE(contents.samples.size() == std::size_t(csv.present));

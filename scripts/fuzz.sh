@@ -8,7 +8,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-30}"
 build="$root/build/fuzz"
-targets=(wvt_reader csv_reader csv_layout entry_fields wvt_round_trip)
+targets=(wvt_reader csv_reader csv_layout entry_fields wvt_round_trip piecewise_readers)
 
 bash "$root/scripts/setup.sh"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DTONARA_FUZZERS=ON \

@@ -9,6 +9,7 @@ tonara_packages=(
   locales                                   # a non-C locale for the tests
   xvfb xauth                                # running without a desktop
   clang libclang-rt-14-dev libbenchmark-dev # fuzzers and benchmarks
+  time                                      # peak memory in measure-memory.sh
 )
 
 as_root() {

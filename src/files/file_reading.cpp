@@ -66,8 +66,10 @@ csv_lines read_csv_lines(QIODevice &in)
             std::size_t length = result.text.size() - line_start;
             if (end != std::string_view::npos)
                 --length;
-            if (length > std::size_t(csv_line_limit)) {
+            const bool over_budget = result.text.size() > csv_text_limit;
+            if (length > std::size_t(csv_line_limit) || over_budget) {
                 result.long_line = lines + 1;
+                result.over_budget = over_budget && length <= std::size_t(csv_line_limit);
                 result.text.resize(line_start);
                 result.read = true;
                 return result;
@@ -157,9 +159,13 @@ void count_further(QIODevice &in, const std::string &rest, csv_layout &layout)
 
 } // namespace
 
-QString long_line_reason(int long_line)
+QString long_line_reason(const csv_lines &lines)
 {
-    return QStringLiteral("line %1 is longer than %2 bytes").arg(long_line).arg(csv_line_limit);
+    if (lines.over_budget)
+        return QStringLiteral("the lines up to line %1 take more than %2 MB")
+            .arg(lines.long_line)
+            .arg(csv_text_limit / (1024 * 1024));
+    return QStringLiteral("line %1 is longer than %2 bytes").arg(lines.long_line).arg(csv_line_limit);
 }
 
 csv_reading read_csv_device(QIODevice &in, const csv_options &options)
@@ -174,22 +180,21 @@ csv_reading read_csv_device(QIODevice &in, const csv_options &options)
     result.layout = contents.layout;
     result.csv = std::move(contents.csv);
     const csv_layout &layout = result.layout;
-    // Did the samples need the long line? The written layout's samples come
-    // from the heading's next line on: when they stop short of the count, the
-    // parser ran out of lines. A data block needs it when it runs into it
-    // short of a full waveform, or when none was found before it.
+    // Did the samples need the lines not taken? The written layout's samples
+    // come from the heading's next line on: when they stop short of the
+    // count, the parser ran out of lines. Where the block of data lies is
+    // known only from the whole file: short of a full waveform, a longer
+    // block may follow, and a file without one may still hold it there.
     bool needed = false;
     if (lines.long_line != 0) {
         if (layout.kind == csv_layout_kind::written)
             needed = result.csv.present < result.csv.count;
         else
-            needed = layout.refusal == csv_refusal::no_numbers
-                || layout.refusal == csv_refusal::one_line
-                || (layout.refusal == csv_refusal::none && layout.more_lines
-                    && layout.data_lines < sample_count);
+            needed = layout.refusal == csv_refusal::none ? layout.data_lines < sample_count
+                                                          : layout.refusal != csv_refusal::column_not_a_number;
     }
     if (needed) {
-        result.reason = long_line_reason(lines.long_line);
+        result.reason = long_line_reason(lines);
         result.layout.refusal = csv_refusal::none;
         result.csv = csv_samples();
         return result;

@@ -30,26 +30,32 @@ constexpr int csv_lines_read = csv_leading_lines + sample_count + 8;
 // is refused.
 constexpr int csv_line_limit = 4096;
 
+// The most bytes of CSV lines kept, so that many long lines cannot fill the
+// memory either; it is far above what a block of sample lines takes.
+constexpr std::size_t csv_text_limit = 16 * 1024 * 1024;
+
 // Bytes read past the lines kept, only to count the lines of a data block
 // longer than a waveform: beyond them the count is "more than".
 constexpr qint64 csv_count_bytes = 16 * 1024 * 1024;
 
 // The leading lines of a CSV file, as they are in the file (line ends
 // included), at most csv_lines_read of them, and none from the first line
-// longer than csv_line_limit on. LF, CR LF and a lone CR each end a line.
+// longer than csv_line_limit, or going past csv_text_limit, on. LF, CR LF and
+// a lone CR each end a line.
 struct csv_lines
 {
     bool read = false; // false: the device failed, reason tells why
     QString reason;
     std::string text;
-    int long_line = 0;  // number (from 1) of the too long line, 0 if none
-    bool whole = false; // text is the whole file
-    std::string rest;   // bytes read after the lines kept
+    int long_line = 0;        // number (from 1) of the line not taken, 0 if none
+    bool over_budget = false; // it went past csv_text_limit rather than its own limit
+    bool whole = false;       // text is the whole file
+    std::string rest;         // bytes read after the lines kept
 };
 csv_lines read_csv_lines(QIODevice &in);
 
 // Why a file whose reading stopped at long_line is refused.
-QString long_line_reason(int long_line);
+QString long_line_reason(const csv_lines &lines);
 
 // The samples of a CSV file; refused (accepted false, with the reason) when
 // they go on into a line longer than any sample line, or when the file holds

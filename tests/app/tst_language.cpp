@@ -246,6 +246,8 @@ private slots:
         QTest::addColumn<QString>("left_behind"); // "none", "directory" or the file's bytes
 
         QTest::newRow("directory in its place") << "directory" << true << "directory";
+        // Counts as missing, without blocking the start, and is not written.
+        QTest::newRow("FIFO in its place") << "fifo" << true << "fifo";
         QTest::newRow("working directory removed") << "removed" << true << "none";
         QTest::newRow("link to a missing directory") << "dangling link" << true << "none";
         QTest::newRow("read-only file holding 0") << "read-only file" << false << "0";
@@ -267,6 +269,8 @@ private slots:
 
         if (setup == QLatin1String("directory")) {
             QVERIFY(QDir(dir.path()).mkdir(settings));
+        } else if (setup == QLatin1String("fifo")) {
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
         } else if (setup == QLatin1String("removed")) {
             QVERIFY(QDir(dir.path()).removeRecursively());
         } else if (setup == QLatin1String("dangling link")) {
@@ -301,6 +305,10 @@ private slots:
             QVERIFY(!info.exists());
         } else if (left_behind == QLatin1String("directory")) {
             QVERIFY(info.isDir());
+        } else if (left_behind == QLatin1String("fifo")) {
+            struct stat node{};
+            QVERIFY(::stat(QFile::encodeName(path).constData(), &node) == 0);
+            QVERIFY(S_ISFIFO(node.st_mode));
         } else {
             QVERIFY(::chmod(QFile::encodeName(path).constData(), 0600) == 0);
             QCOMPARE(dir.read(settings), left_behind.toLatin1());

@@ -104,19 +104,21 @@ void tst_file_reading::csv_reads_no_further_than_its_lines_data()
     QTest::addColumn<QByteArray>("start");
     QTest::addColumn<QByteArray>("tail");
     QTest::addColumn<int>("present");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("three samples, then 1 GB of short lines")
-        << QByteArray("time,volts\n0.5,,,,,3\n-0.25\n0.125\n") << QByteArray("9\r\n") << 3 << true;
+    QTest::addColumn<QString>("refusal"); // part of the reason; empty: accepted
+    const QByteArray three = "time,volts\n0.5,,,,,3\n-0.25\n0.125\n";
+    QTest::newRow("three samples, then 1 GB of short lines") << three << QByteArray("9\r\n") << 3 << "";
     QTest::newRow("three samples, then 1 GB of long lines")
-        << QByteArray("time,volts\n0.5,,,,,3\n-0.25\n0.125\n")
-        << QByteArray(4000, ' ') + "9\n" << 3 << true;
+        << three << QByteArray(4000, ' ') + "9\n" << 3 << "";
+    QTest::newRow("three samples, then 1 GB of zero bytes") << three << QByteArray(1, '\0') << 3 << "";
     QTest::newRow("count beyond the file's start, then 1 GB of samples")
-        << QByteArray("h\n1,,,,,40000\n") << QByteArray("2\n") << 32768 << true;
-    QTest::newRow("three samples, then 1 GB of zero bytes")
-        << QByteArray("time,volts\n0.5,,,,,3\n-0.25\n0.125\n") << QByteArray(1, '\0') << 3 << true;
-    QTest::newRow("1 GB without a line end") << QByteArray("h") << QByteArray("0") << 0 << false;
-    QTest::newRow("second line without an end") << QByteArray("h\n1,,,,,3")
-                                                << QByteArray("123456789") << 0 << false;
+        << QByteArray("h\n1,,,,,40000\n") << QByteArray("2\n") << 32768 << "";
+    QTest::newRow("full count of samples on 1000-byte lines")
+        << QByteArray("h\n1,,,,,32768\n") << "2" + QByteArray(998, ' ') + "\n" << 0
+        << "the lines up to line 16780 take more than 16 MB";
+    QTest::newRow("1 GB without a line end")
+        << QByteArray("h") << QByteArray("0") << 0 << "line 1 is longer than 4096 bytes";
+    QTest::newRow("second line without an end")
+        << QByteArray("h\n1,,,,,3") << QByteArray("123456789") << 0 << "line 2 is longer than 4096 bytes";
 }
 
 void tst_file_reading::csv_reads_no_further_than_its_lines()
@@ -124,19 +126,18 @@ void tst_file_reading::csv_reads_no_further_than_its_lines()
     QFETCH(QByteArray, start);
     QFETCH(QByteArray, tail);
     QFETCH(int, present);
-    QFETCH(bool, accepted);
+    QFETCH(QString, refusal);
     counting_device in(start, tail, gigabyte);
     const csv_reading read = read_csv_device(in);
     QVERIFY(read.read);
-    QCOMPARE(read.accepted, accepted);
-    if (accepted)
+    QCOMPARE(read.accepted, refusal.isEmpty());
+    if (refusal.isEmpty())
         QCOMPARE(read.csv.present, present);
     else
-        QVERIFY2(read.reason.contains("longer than"), qPrintable(read.reason));
-    // The lines read, at their longest, and the one piece read beyond them.
-    const qint64 bound = qint64(csv_lines_read) * (csv_line_limit + 2) + 1024 * 1024;
+        QCOMPARE(read.reason, refusal);
+    // The lines kept, the line being read and the one piece beyond them.
+    const qint64 bound = qint64(csv_text_limit) + csv_line_limit + 2 * 1024 * 1024;
     QVERIFY2(in.handed_out() <= bound, qPrintable(QString::number(in.handed_out())));
-    QVERIFY2(in.handed_out() < 200 * 1024 * 1024, "the reader went on into the tail");
 }
 
 void tst_file_reading::wvt_reads_no_further_than_its_values_data()

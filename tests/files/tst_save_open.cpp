@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 using test_support::modal_script;
 
@@ -78,6 +79,11 @@ private slots:
     void prompt_yes_then_cancelled_save();
     void cancelled_open_still_resets_the_table();
     void unreadable_file_is_reported();
+    void special_file_is_refused_data();
+    void special_file_is_refused();
+    void value_line_cut_off_keeps_the_setting_data();
+    void value_line_cut_off_keeps_the_setting();
+    void csv_samples_too_long_for_a_value_are_not_saved();
 
 private:
     void add_row(const QString &order, const QString &proportion, const QString &phase);
@@ -188,6 +194,8 @@ void tst_save_open::failed_saves_data()
     QTest::newRow("cancelled dialog") << "" << "No file name specified";
     QTest::newRow("missing directory") << "missing/a.wvt" << "";
     QTest::newRow("target is a directory") << "dir.wvt" << "";
+    // Once replaced by a regular file.
+    QTest::newRow("target is a FIFO") << "fifo.wvt" << "it is a FIFO, not a regular file";
 }
 
 void tst_save_open::failed_saves()
@@ -195,6 +203,7 @@ void tst_save_open::failed_saves()
     QFETCH(QString, target);
     QFETCH(QString, reason);
     QVERIFY(QDir(scratch->path()).mkpath("dir.wvt"));
+    QCOMPARE(::mkfifo(QFile::encodeName(path("fifo.wvt")).constData(), 0600), 0);
     add_row("2", "10", "0");
     const QString title = window->windowTitle();
 
@@ -223,6 +232,9 @@ void tst_save_open::failed_saves()
     QVERIFY(!window->saved);
     QCOMPARE(window->windowTitle(), title);
     QVERIFY(QFileInfo(path("dir.wvt")).isDir());
+    struct stat fifo{};
+    QCOMPARE(::stat(QFile::encodeName(path("fifo.wvt")).constData(), &fifo), 0);
+    QVERIFY(S_ISFIFO(fifo.st_mode));
 }
 
 void tst_save_open::second_save_starts_at_the_first_file()
@@ -454,6 +466,102 @@ void tst_save_open::unreadable_file_is_reported()
         QVERIFY(script.seen[0].text.startsWith(QString("无法读取文件 %1:\n").arg(missing)));
         QVERIFY(script.seen[0].text.endsWith("."));
     }
+}
+
+void tst_save_open::special_file_is_refused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO named .csv") << "fifo.csv" << "a FIFO";
+    QTest::newRow("FIFO named .wvt") << "fifo.wvt" << "a FIFO";
+    QTest::newRow("link to /dev/zero named .csv") << "zero.csv" << "a character device";
+}
+
+void tst_save_open::special_file_is_refused()
+{
+    // A FIFO without a writer once blocked the window for ever.
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QCOMPARE(::mkfifo(QFile::encodeName(path("fifo.csv")).constData(), 0600), 0);
+    QCOMPARE(::mkfifo(QFile::encodeName(path("fifo.wvt")).constData(), 0600), 0);
+    QVERIFY(QFile::link("/dev/zero", path("zero.csv")));
+    const QImage plots_before = window->plot_area.image.copy();
+
+    modal_script script;
+    script.choose(path(name));
+    script.press(QMessageBox::Ok);
+    script.press(QMessageBox::Ok);
+    click("open_file");
+    QVERIFY(script.done());
+    QCOMPARE(script.seen[1].title, QString("读取文件"));
+    QCOMPARE(script.seen[1].text,
+             QString("无法读取文件 %1:\nit is %2, not a regular file.").arg(path(name), kind));
+    QCOMPARE(script.seen[2].title, QString("warning"));
+    QCOMPARE(script.seen[2].text, QString("\n file error! \n"));
+    QVERIFY(window->plot_area.image == plots_before);
+}
+
+void tst_save_open::value_line_cut_off_keeps_the_setting_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("frequency") << QByteArray("[frequency] = 15");
+    QTest::newRow("amplitude") << QByteArray("[amplitude] = 2");
+    QTest::newRow("offset") << QByteArray("[offset] = -0.3");
+    QTest::newRow("length") << QByteArray("[length] = 9");
+}
+
+void tst_save_open::value_line_cut_off_keeps_the_setting()
+{
+    // Such a file once set "155 Hz", "10 V" or "-330 mV", and the next save
+    // wrote it.
+    QFETCH(QByteArray, file);
+    QVERIFY(write_file(path("cut.wvt"), file));
+    auto text = [this](const char *field) { return window->findChild<QLineEdit *>(field)->text(); };
+    const QStringList texts_before{text("line_freq"), text("line_amp"), text("line_offset")};
+    const double frequency = window->frequency;
+    const double amplitude = window->amplitude;
+    const double offset = window->dc_offset;
+    window->file_length = 5;
+
+    modal_script script;
+    QVERIFY(!window->read_wvt_file(path("cut.wvt")));
+    QVERIFY(script.done());
+    QVERIFY(script.seen.isEmpty());
+    QCOMPARE((QStringList{text("line_freq"), text("line_amp"), text("line_offset")}), texts_before);
+    QCOMPARE(window->frequency, frequency);
+    QCOMPARE(window->amplitude, amplitude);
+    QCOMPARE(window->dc_offset, offset);
+    QCOMPARE(window->file_length, 5);
+}
+
+void tst_save_open::csv_samples_too_long_for_a_value_are_not_saved()
+{
+    // Such a file was once written as saved, and could not be opened again.
+    QVERIFY(write_file(path("big.csv"), "t,v\n0.5,,,,,3\n0.25\n-1e13\n"));
+    const QByteArray old = "the previous file";
+    QVERIFY(write_file(path("keep.wvt"), old));
+    {
+        modal_script script;
+        script.choose(path("big.csv"));
+        click("open_file");
+        QVERIFY(script.done());
+    }
+    QVERIFY(window->csv_loaded);
+    window->saved = false;
+
+    modal_script saving;
+    saving.press(QMessageBox::Ok);
+    QVERIFY(!window->write_wave_file(path("keep.wvt")));
+    QVERIFY(saving.done());
+    QCOMPARE(saving.seen[0].title, QString("save file"));
+    QCOMPARE(saving.seen[0].text,
+             QString("can't save file %1:\n sample 3 (-10000000000000.00000) has more characters "
+                     "than a .wvt value can hold")
+                 .arg(path("keep.wvt")));
+    QCOMPARE(read_file(path("keep.wvt")), old);
+    QVERIFY(!window->saved);
+    QCOMPARE(QDir(scratch->path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"big.csv", "keep.wvt", "system.ini"}));
 }
 
 QTEST_MAIN(tst_save_open)

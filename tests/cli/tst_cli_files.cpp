@@ -1,0 +1,221 @@
+// tonara-cli with files of any kind: special files are refused at once and
+// never replaced, names are taken byte for byte, and nothing is written that
+// could not be read back.
+#include "cli_run.h"
+
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+using namespace cli_test;
+
+namespace {
+
+// A run that must end well within the time a blocked open would take;
+// killed when it does not.
+run_result run_briefly(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    run_result result;
+    result.finished = process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit;
+    if (!result.finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    result.status = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+// tonara-cli run by the shell, so that the arguments (written with the
+// shell's printf escapes) can hold any bytes.
+run_result run_with_bytes(const QString &directory, const QString &arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(directory);
+    process.start("/bin/sh", {"-c", "exec \"$0\" " + arguments, TONARA_CLI});
+    run_result result;
+    result.finished = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
+    result.status = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+const QByteArray three_samples = "time,volts\n0.5,,,,,3\n-0.25\n0.125\n";
+
+} // namespace
+
+class tst_cli_files : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void special_input_is_refused_at_once_data();
+    void special_input_is_refused_at_once();
+    void special_output_stays_untouched_data();
+    void special_output_stays_untouched();
+    void names_are_bytes();
+    void samples_too_long_for_a_value_are_not_written();
+    void file_past_two_gigabytes_reads_as_its_start();
+};
+
+void tst_cli_files::special_input_is_refused_at_once_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("info of a FIFO .csv") << "info" << "fifo.csv" << "a FIFO";
+    QTest::newRow("info of a FIFO .wvt") << "info" << "fifo.wvt" << "a FIFO";
+    QTest::newRow("convert of a FIFO") << "convert" << "fifo.csv" << "a FIFO";
+    QTest::newRow("render of a FIFO") << "render" << "fifo.wvt" << "a FIFO";
+    QTest::newRow("info of a link to /dev/zero") << "info" << "zero.csv" << "a character device";
+}
+
+void tst_cli_files::special_input_is_refused_at_once()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("fifo.csv")).constData(), 0600), 0);
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("fifo.wvt")).constData(), 0600), 0);
+    QVERIFY(QFile::link("/dev/zero", dir.filePath("zero.csv")));
+    QStringList arguments{command, dir.filePath(name)};
+    if (command != "info")
+        arguments << "-o" << dir.filePath("out.png");
+
+    const run_result r = run_briefly(TONARA_CLI, arguments);
+    QVERIFY2(r.finished, "tonara-cli waited on a special file");
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.err, QString("tonara-cli: cannot read %1: it is %2, not a regular file\n")
+                        .arg(dir.filePath(name), kind)
+                        .toUtf8());
+    QVERIFY(!QFile::exists(dir.filePath("out.png")));
+}
+
+void tst_cli_files::special_output_stays_untouched_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("command"); // -o follows
+    QTest::newRow("synth onto a FIFO") << "a FIFO" << QStringList{"synth"};
+    QTest::newRow("convert onto a FIFO")
+        << "a FIFO" << QStringList{"convert", QFINDTESTDATA("fixtures/scope.csv")};
+    QTest::newRow("synth onto a character device") << "a character device" << QStringList{"synth"};
+}
+
+void tst_cli_files::special_output_stays_untouched()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, command);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath("node.wvt");
+    const QByteArray native = QFile::encodeName(target);
+    if (kind == "a FIFO") {
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    } else if (::mknod(native.constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        // A private twin of /dev/null, which the save once replaced.
+        QSKIP("a device node cannot be made here (not root)");
+    }
+    struct stat before{};
+    QCOMPARE(::stat(native.constData(), &before), 0);
+
+    const run_result r = run_briefly(TONARA_CLI, command << "-o" << target);
+    QVERIFY(r.finished);
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.err, QString("tonara-cli: cannot write %1: it is %2, not a regular file\n")
+                        .arg(target, kind)
+                        .toUtf8());
+    struct stat after{};
+    QCOMPARE(::stat(native.constData(), &after), 0);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_rdev, before.st_rdev);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
+                                        | QDir::System),
+             QStringList{"node.wvt"});
+}
+
+void tst_cli_files::names_are_bytes()
+{
+    // Names that are not valid UTF-8 were once reported missing.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(write_bytes(dir.filePath("plain.csv"), three_samples));
+    const run_result plain = run_cli({"convert", dir.filePath("plain.csv"), "--date",
+                                      "2024-05-17 14:03:09", "-o", dir.filePath("plain.wvt")});
+    QCOMPARE(plain.status, 0);
+
+    const QByteArray in = QFile::encodeName(dir.path()) + "/in\xff\xfe.csv";
+    const QByteArray out = QFile::encodeName(dir.path()) + "/out\xe9.wvt";
+    QVERIFY(::link(QFile::encodeName(dir.filePath("plain.csv")).constData(), in.constData()) == 0);
+    const run_result converted = run_with_bytes(
+        dir.path(), "convert \"$(printf 'in\\377\\376.csv')\" --date '2024-05-17 14:03:09' "
+                    "-o \"$(printf 'out\\351.wvt')\"");
+    const run_result shown = run_with_bytes(dir.path(), "info \"$(printf 'in\\377\\376.csv')\"");
+
+    QFile written(QFile::decodeName(out));
+    const int fd = ::open(out.constData(), O_RDONLY);
+    QByteArray bytes;
+    if (fd >= 0) {
+        QVERIFY(written.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        bytes = written.readAll();
+    }
+    ::unlink(in.constData()); // names the directory's own removal cannot spell
+    ::unlink(out.constData());
+    QVERIFY(converted.finished && shown.finished);
+    QVERIFY2(converted.status == 0, converted.err.constData());
+    QVERIFY2(shown.status == 0, shown.err.constData());
+    QVERIFY(shown.out.contains("3"));
+    QCOMPARE(bytes, file_bytes(dir.filePath("plain.wvt")));
+}
+
+void tst_cli_files::samples_too_long_for_a_value_are_not_written()
+{
+    // Such a file was once written and reported done, and never opened again.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(write_bytes(dir.filePath("big.csv"), "t,v\n0.5,,,,,3\n-1e13\n0.25\n"));
+    const QString target = dir.filePath("kept.wvt");
+    QVERIFY(write_bytes(target, "an older file\n"));
+    const run_result r = run_cli({"convert", dir.filePath("big.csv"), "-o", target});
+    QVERIFY(r.finished);
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.err, "tonara-cli: cannot write " + target.toUtf8()
+                        + ": sample 2 (-10000000000000.00000) has more characters than a .wvt "
+                          "value can hold\n");
+    QCOMPARE(file_bytes(target), QByteArray("an older file\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"big.csv", "kept.wvt"}));
+}
+
+void tst_cli_files::file_past_two_gigabytes_reads_as_its_start()
+{
+    // Past 2 GiB the whole-file read once gave nothing: two zero samples.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(write_bytes(dir.filePath("small.csv"), three_samples));
+    QVERIFY(write_bytes(dir.filePath("huge.csv"), three_samples));
+    if (!QFile::resize(dir.filePath("huge.csv"), (qint64(1) << 31) + 200000000))
+        QSKIP("the file system cannot make a file past 2 GiB");
+    struct stat node{};
+    QCOMPARE(::stat(QFile::encodeName(dir.filePath("huge.csv")).constData(), &node), 0);
+    if (qint64(node.st_blocks) * 512 > 64 * 1024 * 1024)
+        QSKIP("the file system does not keep sparse files; not filling 2 GiB of disk");
+
+    for (const char *name : {"small", "huge"}) {
+        const run_result r = run_cli({"convert", dir.filePath(name + QString(".csv")), "--date",
+                                      "2024-05-17 14:03:09", "-o", dir.filePath(name + QString(".wvt"))});
+        QVERIFY(r.finished);
+        QVERIFY2(r.status == 0, r.err.constData());
+    }
+    QCOMPARE(file_bytes(dir.filePath("huge.wvt")), file_bytes(dir.filePath("small.wvt")));
+}
+
+QTEST_MAIN(tst_cli_files)
+#include "tst_cli_files.moc"
