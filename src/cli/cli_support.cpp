@@ -328,8 +328,8 @@ bool open_file(const QString &path, opened_waveform &file, int &status, const cs
                  .arg(path, data_line_count(layout, true))
                  .arg(sample_count));
     if (layout.extra_lines > 0)
-        warn(QStringLiteral("%1: %2 more sample lines than the count %3 in field 6 of line 2; "
-                            "they are not read")
+        warn(QStringLiteral("%1: %2 sample lines after the %3 that the count in field 6 of line 2 "
+                            "takes are not read")
                  .arg(path, data_line_count(layout, true))
                  .arg(file.csv.count));
     return true;

@@ -231,7 +231,7 @@ void tst_cli_output::lines_not_read_are_named_data()
         << tonara::sample_count;
     QTest::newRow("more sample lines than the count")
         << QByteArray("h\n1,,,,,3\n2\n3\n4\n5\n")
-        << QByteArray("2 more sample lines than the count 3 in field 6 of line 2; they are not read")
+        << QByteArray("2 sample lines after the 3 that the count in field 6 of line 2 takes are not read")
         << 3;
 }
 
