@@ -79,6 +79,8 @@ private slots:
     void written_count();
     void longer_than_a_waveform();
     void long_block_counted_from_the_file();
+    void block_cut_by_a_long_line_data();
+    void block_cut_by_a_long_line();
 };
 
 void tst_csv_layout::shapes_data()
@@ -348,6 +350,35 @@ void tst_csv_layout::long_block_counted_from_the_file()
     const csv_reading cr_read = read_csv_device(cr_buffer);
     QVERIFY2(cr_read.accepted, qPrintable(cr_read.reason));
     QCOMPARE(int(cr_read.csv.samples.size()), 2000);
+}
+
+void tst_csv_layout::block_cut_by_a_long_line_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("reason"); // empty: read
+    const QByteArray long_line = QByteArray(csv_line_limit + 1, 'x') + '\n';
+    QTest::newRow("a short block, a long line, a longer block")
+        << "t,v\n0,1\n1,2\nend\n" + long_line + "0,1\n1,2\n2,3\n"
+        << QString("line 5 is longer than %1 bytes").arg(csv_line_limit);
+    QTest::newRow("no numbers before the long line")
+        << "Time,Volt\n" + long_line + "0,1\n1,2\n"
+        << QString("line 2 is longer than %1 bytes").arg(csv_line_limit);
+    QTest::newRow("a full waveform before the long line")
+        << long_export(sample_count) + long_line << QString();
+}
+
+void tst_csv_layout::block_cut_by_a_long_line()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, reason);
+    QBuffer buffer(&file);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    const csv_reading read = read_csv_device(buffer);
+    QVERIFY(read.read);
+    QCOMPARE(read.accepted, reason.isEmpty());
+    QCOMPARE(read.reason, reason);
+    if (read.accepted)
+        QCOMPARE(int(read.csv.samples.size()), sample_count);
 }
 
 QTEST_GUILESS_MAIN(tst_csv_layout)
