@@ -2,6 +2,7 @@
 
 #include "app/output_entry.h"
 #include "files/atomic_save.h"
+#include "files/file_access.h"
 #include "harmonics/harmonic_rules.h"
 
 #include <QDate>
@@ -20,7 +21,8 @@ int fail(int status, const QString &message)
     // hold line ends).
     QString line = message;
     line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QByteArray bytes = (QStringLiteral("tonara-cli: ") + line.trimmed() + QLatin1Char('\n')).toUtf8();
+    const QByteArray bytes =
+        utf8_with_name_bytes(QStringLiteral("tonara-cli: ") + line.trimmed() + QLatin1Char('\n'));
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
     std::fflush(stderr);
     return status;
@@ -28,7 +30,7 @@ int fail(int status, const QString &message)
 
 void print(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = utf8_with_name_bytes(text);
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
     std::fflush(stdout);
 }

@@ -86,8 +86,11 @@ QByteArray file_name_bytes(const QString &name)
     bool escaped = false;
     for (int i = 0; i < name.size() && !escaped; ++i)
         escaped = is_escape(name, i);
-    if (!escaped)
-        return QFile::encodeName(name);
+    return escaped ? utf8_with_name_bytes(name) : QFile::encodeName(name);
+}
+
+QByteArray utf8_with_name_bytes(const QString &name)
+{
     QByteArray bytes;
     int run = 0; // start of the text not yet encoded
     for (int i = 0; i < name.size(); ++i) {

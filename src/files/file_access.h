@@ -15,6 +15,10 @@ namespace tonara {
 QString file_name_from_bytes(const QByteArray &bytes);
 QByteArray file_name_bytes(const QString &name);
 
+// Text as UTF-8, with such escaped bytes written as the bytes they stand for,
+// so that a message shows a name as the terminal shows it.
+QByteArray utf8_with_name_bytes(const QString &text);
+
 // The kind of a file system node in words ("a FIFO", "a directory", ...),
 // empty for a regular file; st_mode as stat gives it.
 QString node_kind_text(unsigned mode);

@@ -18,7 +18,14 @@ namespace {
 // killed when it does not.
 run_result run_briefly(const QString &program, const QStringList &arguments)
 {
+    // The leak checker's list of suppressions is not the program's output.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString leak_options = environment.value("LSAN_OPTIONS");
+    environment.insert("LSAN_OPTIONS", leak_options.isEmpty()
+                                           ? QString("print_suppressions=0")
+                                           : leak_options + ":print_suppressions=0");
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     run_result result;
     result.finished = process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit;
@@ -159,6 +166,10 @@ void tst_cli_files::names_are_bytes()
         dir.path(), "convert \"$(printf 'in\\377\\376.csv')\" --date '2024-05-17 14:03:09' "
                     "-o \"$(printf 'out\\351.wvt')\"");
     const run_result shown = run_with_bytes(dir.path(), "info \"$(printf 'in\\377\\376.csv')\"");
+    // A message names the file with its own bytes.
+    const run_result missing = run_with_bytes(dir.path(), "info \"$(printf 'gone\\377.csv')\"");
+    QCOMPARE(missing.status, 1);
+    QCOMPARE(missing.err, QByteArray("tonara-cli: cannot read gone\xff.csv: No such file or directory\n"));
 
     QFile written(QFile::decodeName(out));
     const int fd = ::open(out.constData(), O_RDONLY);

@@ -84,6 +84,7 @@ private slots:
     void value_line_cut_off_keeps_the_setting_data();
     void value_line_cut_off_keeps_the_setting();
     void csv_samples_too_long_for_a_value_are_not_saved();
+    void csv_with_an_overlong_sample_line_is_refused();
 
 private:
     void add_row(const QString &order, const QString &proportion, const QString &phase);
@@ -562,6 +563,25 @@ void tst_save_open::csv_samples_too_long_for_a_value_are_not_saved()
     QVERIFY(!window->saved);
     QCOMPARE(QDir(scratch->path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{"big.csv", "keep.wvt", "system.ini"}));
+}
+
+void tst_save_open::csv_with_an_overlong_sample_line_is_refused()
+{
+    // Read to its end, such a line once held the window for as long as the
+    // file went on.
+    QVERIFY(write_file(path("long.csv"), "h\n1,,,,,3\n2" + QByteArray(5000, ' ') + "\n3\n"));
+    const QImage plots_before = window->plot_area.image.copy();
+    window->file_length = 7;
+    modal_script script;
+    script.choose(path("long.csv"));
+    script.press(QMessageBox::Ok);
+    click("open_file");
+    QVERIFY(script.done());
+    QCOMPARE(script.seen.size(), 2);
+    QCOMPARE(script.seen[1].title, QString("warning"));
+    QCOMPARE(script.seen[1].text, QString("\n file error! \n"));
+    QCOMPARE(window->file_length, 7);
+    QVERIFY(window->plot_area.image == plots_before);
 }
 
 QTEST_MAIN(tst_save_open)
