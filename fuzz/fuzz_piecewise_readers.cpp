@@ -61,18 +61,22 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t siz
     FUZZ_REQUIRE(pieces.contents.length == whole.length);
     FUZZ_REQUIRE(pieces.contents.samples == whole.samples);
 
-    const tonara::csv_samples csv_whole = tonara::read_csv_text(text);
+    const tonara::csv_contents whole_contents = tonara::read_csv_layout(text);
+    const tonara::csv_samples &csv_whole = whole_contents.csv;
     piece_device csv_in(text, piece);
     const tonara::csv_reading csv = tonara::read_csv_device(csv_in);
     FUZZ_REQUIRE(csv.read);
     if (csv.accepted) {
+        FUZZ_REQUIRE(csv.layout.kind == whole_contents.layout.kind);
+        FUZZ_REQUIRE(csv.layout.column == whole_contents.layout.column);
         FUZZ_REQUIRE(csv.csv.samples == csv_whole.samples);
         FUZZ_REQUIRE(csv.csv.count_text == csv_whole.count_text);
         FUZZ_REQUIRE(csv.csv.present == csv_whole.present);
         FUZZ_REQUIRE(csv.csv.range_min == csv_whole.range_min);
         FUZZ_REQUIRE(csv.csv.range_max == csv_whole.range_max);
-    } else {
-        // Only a line longer than any sample line refuses a file.
+    } else if (whole_contents.layout.refusal == tonara::csv_refusal::none) {
+        // A file with samples is refused only for a line longer than any
+        // sample line.
         FUZZ_REQUIRE(text.size() > std::size_t(tonara::csv_line_limit));
     }
     return 0;

@@ -8,7 +8,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-30}"
 build="$root/build/fuzz"
-targets=(wvt_reader csv_reader entry_fields wvt_round_trip piecewise_readers)
+targets=(wvt_reader csv_reader csv_layout entry_fields wvt_round_trip piecewise_readers)
 
 bash "$root/scripts/setup.sh" --test
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DTONARA_FUZZERS=ON \
@@ -21,6 +21,7 @@ status=0
 for target in "${targets[@]}"; do
   dict="$root/fuzz/wvt.dict"
   [ "$target" = entry_fields ] && dict="$root/fuzz/entry.dict"
+  [ "$target" = csv_layout ] && dict="$root/fuzz/csv.dict"
   work="$build/runs/$target"
   findings="$build/findings/$target"
   log="$build/runs/$target.log"

@@ -340,11 +340,81 @@ bool write_output(const QString &path, std::string_view bytes, int &status)
     return false;
 }
 
-bool open_file(const QString &path, opened_waveform &file, int &status)
+QList<QCommandLineOption> csv_read_options()
+{
+    return {
+        QCommandLineOption(QStringLiteral("column"), QStringLiteral("Field of the samples."),
+                           QStringLiteral("N")),
+        QCommandLineOption(QStringLiteral("layout"), QStringLiteral("How the CSV file is laid out."),
+                           QStringLiteral("LAYOUT")),
+    };
+}
+
+const char csv_options_help[] =
+    "  --layout LAYOUT    how a CSV file is read (default auto):\n"
+    "                       auto     a whole-number count in field 6 of line 2 reads as\n"
+    "                                written; any other file is read as detected: the\n"
+    "                                block of numeric lines after any header or settings\n"
+    "                                lines, the samples from its first column that is not\n"
+    "                                an index or time axis, at most 32768 lines\n"
+    "                       written  the count from field 6 of line 2, samples from line 2\n"
+    "                       plain    every line of the numeric block, even when line 2\n"
+    "                                holds a count\n"
+    "  --column N         the samples are in field N (1 = first) instead of the field the\n"
+    "                     layout takes\n";
+
+bool read_csv_options(const command_line &line, const QString &path, csv_options &options,
+                      int &status)
+{
+    QString layout;
+    QString column;
+    if (!line.single(QStringLiteral("layout"), layout, status)
+        || !line.single(QStringLiteral("column"), column, status))
+        return false;
+    const bool given = line.is_set(QStringLiteral("layout")) || line.is_set(QStringLiteral("column"));
+    if (given && (path.isEmpty() || waveform_kind_of(path) != waveform_kind::csv)) {
+        status = fail(exit_bad_usage,
+                      line.command() + QStringLiteral(": --layout and --column are for CSV files"));
+        return false;
+    }
+    if (line.is_set(QStringLiteral("layout"))) {
+        if (layout == QLatin1String("auto")) {
+            options.layout = csv_layout_choice::automatic;
+        } else if (layout == QLatin1String("written")) {
+            options.layout = csv_layout_choice::written;
+        } else if (layout == QLatin1String("plain")) {
+            options.layout = csv_layout_choice::plain;
+        } else {
+            status = fail(exit_bad_usage, QStringLiteral("%1: bad --layout \"%2\": expected auto, "
+                                                         "written or plain")
+                                              .arg(line.command(), layout));
+            return false;
+        }
+    }
+    if (line.is_set(QStringLiteral("column"))) {
+        bool ok = false;
+        options.column = column.toInt(&ok, 10);
+        if (!ok || options.column < 1 || options.column > max_csv_column) {
+            status = fail(exit_bad_usage, QStringLiteral("%1: bad --column \"%2\": expected a field "
+                                                         "number from 1 to %3")
+                                              .arg(line.command(), column)
+                                              .arg(max_csv_column));
+            return false;
+        }
+    }
+    return true;
+}
+
+void warn(const QString &message)
+{
+    fail(exit_done, message);
+}
+
+bool open_file(const QString &path, opened_waveform &file, int &status, const csv_options &csv)
 {
     // A window that has read no file yet has no sample count to lend to a
     // .wvt file without a [length] line.
-    file = open_waveform_file(path, 0);
+    file = open_waveform_file(path, waveform_kind_of(path), 0, csv);
     if (file.kind == waveform_kind::none) {
         status = fail(exit_failed,
                       QStringLiteral("%1: not read: the name contains neither .wvt nor .csv").arg(path));
@@ -354,6 +424,11 @@ bool open_file(const QString &path, opened_waveform &file, int &status)
         status = fail(exit_failed, QStringLiteral("cannot read %1: %2").arg(path, file.reason));
         return false;
     }
+    if (file.kind == waveform_kind::csv && file.layout.refusal != csv_refusal::none) {
+        status = fail(exit_failed, QStringLiteral("%1: not read: %2")
+                                       .arg(path, refusal_reason(file.layout, true)));
+        return false;
+    }
     if (!file.accepted) {
         const QString why = file.kind == waveform_kind::csv
             ? QStringLiteral("not a valid CSV file: ") + file.reason
@@ -361,6 +436,18 @@ bool open_file(const QString &path, opened_waveform &file, int &status)
         status = fail(exit_failed, QStringLiteral("%1: file error! (%2)").arg(path, why));
         return false;
     }
+    if (file.kind != waveform_kind::csv)
+        return true;
+    const csv_layout &layout = file.layout;
+    if (layout.kind != csv_layout_kind::written && layout.data_lines > sample_count)
+        warn(QStringLiteral("%1: %2 data lines; only the first %3 are read")
+                 .arg(path, data_line_count(layout, true))
+                 .arg(sample_count));
+    if (layout.extra_lines > 0)
+        warn(QStringLiteral("%1: %2 sample lines after the %3 that the count in field 6 of line 2 "
+                            "takes are not read")
+                 .arg(path, data_line_count(layout, true))
+                 .arg(file.csv.count));
     return true;
 }
 

@@ -104,8 +104,23 @@ bool expect_positional(const command_line &line, int wanted, const QString &what
 // Writes the whole text or leaves the target as it was.
 bool write_output(const QString &path, std::string_view bytes, int &status);
 
+// --column N and --layout auto|written|plain: how a CSV file is read. They
+// are refused for anything but a CSV file (path empty: no file at all).
+constexpr int max_csv_column = 9999;
+QList<QCommandLineOption> csv_read_options();
+bool read_csv_options(const command_line &line, const QString &path, csv_options &options,
+                      int &status);
+
+// The lines of help that describe --column and --layout.
+extern const char csv_options_help[];
+
+// "tonara-cli: message" on stderr for something the user should know while
+// the command goes on.
+void warn(const QString &message);
+
 // Reads a file with the window's readers; reports unreadable, unknown and
-// rejected files.
-bool open_file(const QString &path, opened_waveform &file, int &status);
+// rejected files, and warns about lines of a CSV file that are not read.
+bool open_file(const QString &path, opened_waveform &file, int &status,
+               const csv_options &csv = {});
 
 } // namespace tonara::cli

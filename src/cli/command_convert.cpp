@@ -8,12 +8,12 @@ namespace {
 
 const char help_text[] =
     "Usage: tonara-cli convert IN.csv [--frequency TEXT] [--amplitude TEXT] [--offset TEXT]\n"
-    "                          [--date DATE] -o OUT.wvt\n"
+    "                          [--date DATE] [--layout LAYOUT] [--column N] -o OUT.wvt\n"
     "\n"
     "Writes the .wvt file the window saves after opening a CSV file: the CSV's own\n"
-    "samples in five-decimal form and their data range. The CSV file is line 1 a\n"
-    "heading, line 2 the first sample in field 1 and the sample count in field 6,\n"
-    "each further line the next sample in field 1.\n"
+    "samples in five-decimal form and their data range. A CSV file whose line 2\n"
+    "holds a whole-number count in field 6 gives that many samples from field 1 of\n"
+    "line 2 on; any other gives the samples of its numeric block (see --layout).\n"
     "\n"
     "  IN.csv             the CSV file; its name must contain \".csv\" and not \".wvt\"\n"
     "                     (in any letter case), as the window chooses its reader\n"
@@ -22,6 +22,7 @@ const char help_text[] =
     "  --amplitude TEXT   output amplitude: \"500 mV\", \"2.5\" (default 5 V; 1 mV..10 V)\n"
     "  --offset TEXT      DC offset: \"-250 mV\", \"1.2 V\" (default 0 V; -5 V..5 V)\n"
     "  --date DATE        the [date] line, \"yyyy-MM-dd hh:mm:ss\" (default: now, local time)\n"
+    "%1"
     "  -o, --output FILE  the .wvt file; an existing file is replaced only once the\n"
     "                     new one is written whole. The device loads only names of\n"
     "                     at most 8 characters before the .wvt suffix: another name\n"
@@ -29,17 +30,21 @@ const char help_text[] =
     "                     beyond its range\n"
     "  --strict           make each of those warnings an error: exit status 2 and\n"
     "                     nothing written\n"
-    "  -h, --help         this text\n";
+    "  -h, --help         this text\n"
+    "\n"
+    "Lines that are not read (beyond 32768, or beyond the count of a written file)\n"
+    "are named in a line on stderr; a CSV file without samples gives exit status 1.\n";
 
 } // namespace
 
 int run_convert(const QStringList &arguments)
 {
     QList<QCommandLineOption> options = settings_options();
-    options << output_option() << strict_option();
+    options << output_option() << strict_option() << csv_read_options();
     command_line line(QStringLiteral("convert"), options);
     int status = exit_done;
-    if (!line.parse_or_help(arguments, help_text, status))
+    const QByteArray help = QString::fromUtf8(help_text).arg(QLatin1String(csv_options_help)).toUtf8();
+    if (!line.parse_or_help(arguments, help.constData(), status))
         return status;
 
     wave_settings settings;
@@ -55,8 +60,11 @@ int run_convert(const QStringList &arguments)
         return fail(exit_bad_usage,
                     QStringLiteral("convert: %1 is read as a .wvt file; convert takes a CSV file")
                         .arg(input));
+    csv_options csv;
+    if (!read_csv_options(line, input, csv, status))
+        return status;
     opened_waveform file;
-    if (!open_file(input, file, status))
+    if (!open_file(input, file, status, csv))
         return status;
 
     // Checked before anything is written, so the old target stays whole.

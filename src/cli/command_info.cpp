@@ -17,7 +17,8 @@ namespace tonara::cli {
 namespace {
 
 const char help_text[] =
-    "Usage: tonara-cli info FILE [--json] [--harmonics N] [--periods P]\n"
+    "Usage: tonara-cli info FILE [--json] [--harmonics N] [--periods P] [--layout LAYOUT]\n"
+    "                            [--column N]\n"
     "\n"
     "Reads FILE with the window's readers: as .wvt when its name contains \".wvt\",\n"
     "else as CSV when it contains \".csv\" (in any letter case). Prints:\n"
@@ -40,13 +41,17 @@ const char help_text[] =
     "  - how many periods the record holds, estimated from its autocorrelation; a\n"
     "    warning on stderr when that is not P (within 2 %).\n"
     "\n"
-    "  --json          the same as one JSON object; the warning is its\n"
-    "                  \"periods_warning\" field\n"
-    "  --harmonics N   the highest harmonic printed, 1..100 (default 10); a file of\n"
-    "                  n samples holds harmonics up to n/(2P) only\n"
-    "  --periods P     how many periods the record holds, 1..n/2 (default 1)\n"
-    "  -h, --help      this text\n"
+    "  --json             the same as one JSON object; the warning is its\n"
+    "                     \"periods_warning\" field\n"
+    "  --harmonics N      the highest harmonic printed, 1..100 (default 10); a file of\n"
+    "                     n samples holds harmonics up to n/(2P) only\n"
+    "  --periods P        how many periods the record holds, 1..n/2 (default 1)\n"
+    "%1"
+    "  -h, --help         this text\n"
     "\n"
+    "For a CSV file, also the layout it was read in (written, plain or detected) and\n"
+    "the field the samples came from. Lines that are not read (beyond 32768, or\n"
+    "beyond the count of a written file) are named in a line on stderr.\n"
     "A file the window would refuse gives the reason on stderr and exit status 1.\n";
 
 constexpr int default_harmonics = 10;
@@ -61,6 +66,8 @@ struct report
 {
     QString path;
     QString reader;
+    QString layout; // CSV files only
+    int column = 0;
     output_setting frequency, amplitude, offset;
     int samples = 0;
     bool has_range = false;
@@ -113,6 +120,10 @@ QString as_text(const report &r)
     };
     line(QStringLiteral("file"), r.path);
     line(QStringLiteral("reader"), r.reader);
+    if (!r.layout.isEmpty()) {
+        line(QStringLiteral("layout"), r.layout);
+        line(QStringLiteral("column"), QString::number(r.column));
+    }
     line(QStringLiteral("frequency"), r.frequency.text);
     line(QStringLiteral("amplitude"), r.amplitude.text);
     line(QStringLiteral("offset"), r.offset.text);
@@ -179,6 +190,10 @@ QString as_json(const report &r)
         {QStringLiteral("noise_floor_db"), json_number(r.levels.noise_floor_db)},
         {QStringLiteral("value_step"), json_number(r.levels.step)},
     };
+    if (!r.layout.isEmpty()) {
+        all.insert(QStringLiteral("layout"), r.layout);
+        all.insert(QStringLiteral("column"), r.column);
+    }
     if (r.has_range)
         all.insert(QStringLiteral("data_range"),
                    QJsonObject{{QStringLiteral("minimum"), json_number(r.range_min)},
@@ -190,14 +205,17 @@ QString as_json(const report &r)
 
 int run_info(const QStringList &arguments)
 {
-    command_line line(QStringLiteral("info"),
-                      {QCommandLineOption(QStringLiteral("json"), QStringLiteral("JSON output.")),
-                       QCommandLineOption(QStringLiteral("harmonics"),
-                                          QStringLiteral("Highest harmonic."), QStringLiteral("N")),
-                       QCommandLineOption(QStringLiteral("periods"),
-                                          QStringLiteral("Periods in the record."), QStringLiteral("P"))});
+    QList<QCommandLineOption> options{
+        QCommandLineOption(QStringLiteral("json"), QStringLiteral("JSON output.")),
+        QCommandLineOption(QStringLiteral("harmonics"), QStringLiteral("Highest harmonic."),
+                           QStringLiteral("N")),
+        QCommandLineOption(QStringLiteral("periods"), QStringLiteral("Periods in the record."),
+                           QStringLiteral("P"))};
+    options << csv_read_options();
+    command_line line(QStringLiteral("info"), options);
     int status = exit_done;
-    if (!line.parse_or_help(arguments, help_text, status))
+    const QByteArray help = QString::fromUtf8(help_text).arg(QLatin1String(csv_options_help)).toUtf8();
+    if (!line.parse_or_help(arguments, help.constData(), status))
         return status;
     if (!expect_positional(line, 1, QStringLiteral("the file to inspect"), status))
         return status;
@@ -228,8 +246,11 @@ int run_info(const QStringList &arguments)
                             .arg(periods_given));
     }
     r.path = line.positional().first();
+    csv_options csv;
+    if (!read_csv_options(line, r.path, csv, status))
+        return status;
     opened_waveform file;
-    if (!open_file(r.path, file, status))
+    if (!open_file(r.path, file, status, csv))
         return status;
 
     r.reader = file.kind == waveform_kind::wvt ? QStringLiteral("wvt") : QStringLiteral("csv");
@@ -239,6 +260,8 @@ int run_info(const QStringList &arguments)
     r.samples = int(file.samples.size());
     if (file.kind == waveform_kind::csv) {
         r.has_range = true;
+        r.layout = QLatin1String(layout_name(file.layout.kind));
+        r.column = file.layout.column;
         r.range_min = file.csv.range_min;
         r.range_max = file.csv.range_max;
     }

@@ -15,7 +15,7 @@ namespace {
 const int largest_scale = 4;
 
 const char help_text[] =
-    "Usage: tonara-cli render FILE [--scale N] -o PLOT.png\n"
+    "Usage: tonara-cli render FILE [--layout LAYOUT] [--column N] [--scale N] -o PLOT.png\n"
     "       tonara-cli render [--harmonic ORDER:PROPORTION:PHASE]... [--scale N] -o PLOT.png\n"
     "\n"
     "Draws the 510 x 422 plot image exactly as the window draws it: the waveform\n"
@@ -29,6 +29,7 @@ const char help_text[] =
     "  --scale N          N = 1..4: an image N times as wide and as high, drawn as the\n"
     "                     window draws on a screen of N device pixels per pixel: the\n"
     "                     same plot, sharp (default 1)\n"
+    "%1"
     "  -o, --output FILE  the image; its type follows the suffix (.png, .bmp, .ppm, ...;\n"
     "                     PNG without a suffix). An existing file is replaced only once\n"
     "                     the new one is written whole\n"
@@ -69,12 +70,15 @@ bool read_scale(const command_line &line, int &scale, int &status)
 
 int run_render(const QStringList &arguments)
 {
-    command_line line(QStringLiteral("render"),
-                      {harmonic_option(), output_option(),
-                       QCommandLineOption(QStringLiteral("scale"), QStringLiteral("Pixels per plot pixel."),
-                                          QStringLiteral("N"))});
+    QList<QCommandLineOption> options{
+        harmonic_option(), output_option(),
+        QCommandLineOption(QStringLiteral("scale"), QStringLiteral("Pixels per plot pixel."),
+                           QStringLiteral("N"))};
+    options << csv_read_options();
+    command_line line(QStringLiteral("render"), options);
     int status = exit_done;
-    if (!line.parse_or_help(arguments, help_text, status))
+    const QByteArray help = QString::fromUtf8(help_text).arg(QLatin1String(csv_options_help)).toUtf8();
+    if (!line.parse_or_help(arguments, help.constData(), status))
         return status;
 
     const bool from_file = !line.positional().isEmpty();
@@ -89,10 +93,13 @@ int run_render(const QStringList &arguments)
         || !read_output(line, output, status) || !image_format(output, format, status))
         return status;
 
+    csv_options csv;
+    if (!read_csv_options(line, from_file ? line.positional().first() : QString(), csv, status))
+        return status;
     std::vector<double> samples;
     if (from_file) {
         opened_waveform file;
-        if (!open_file(line.positional().first(), file, status))
+        if (!open_file(line.positional().first(), file, status, csv))
             return status;
         samples = samples_to_draw(file);
     } else {

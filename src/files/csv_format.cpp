@@ -86,7 +86,7 @@ void widen_range(const std::vector<double> &samples, double &range_min, double &
     range_min = std::min(widened(range_min, -1), smallest);
 }
 
-csv_samples read_csv_text(std::string_view bytes)
+csv_samples read_csv_text(std::string_view bytes, int column)
 {
     csv_samples csv;
     line_reader lines(bytes);
@@ -99,10 +99,10 @@ csv_samples read_csv_text(std::string_view bytes)
     }
     csv.samples.assign(std::size_t(csv.count), 0.0);
     if (has_second) {
-        csv.samples[0] = read_whole_number(field(line, 1));
+        csv.samples[0] = read_whole_number(field(line, column));
         csv.present = 1;
         while (csv.present < csv.count && lines.next(line))
-            csv.samples[std::size_t(csv.present++)] = read_whole_number(field(line, 1));
+            csv.samples[std::size_t(csv.present++)] = read_whole_number(field(line, column));
     }
     widen_range(csv.samples, csv.range_min, csv.range_max);
     return csv;

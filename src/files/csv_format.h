@@ -19,7 +19,8 @@ struct csv_samples
     double range_max = -16383.0;
 };
 
-csv_samples read_csv_text(std::string_view bytes);
+// column: the 1-based field the samples are taken from.
+csv_samples read_csv_text(std::string_view bytes, int column = 1);
 
 // The range kept for a CSV file: each new extreme truncated toward zero to
 // five decimals, then widened by 0.00001 on each side.

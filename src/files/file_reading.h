@@ -5,6 +5,7 @@
 #pragma once
 
 #include "files/csv_format.h"
+#include "files/csv_layout.h"
 #include "files/wvt_format.h"
 #include "signal/synthesis.h"
 
@@ -33,9 +34,14 @@ constexpr int csv_line_limit = 4096;
 // memory either; it is far above what a block of sample lines takes.
 constexpr std::size_t csv_text_limit = 16 * 1024 * 1024;
 
+// Bytes read past the lines kept, only to count the lines of a data block
+// longer than a waveform: beyond them the count is "more than".
+constexpr qint64 csv_count_bytes = 16 * 1024 * 1024;
+
 // The leading lines of a CSV file, as they are in the file (line ends
 // included), at most csv_lines_read of them, and none from the first line
-// longer than csv_line_limit, or going past csv_text_limit, on.
+// longer than csv_line_limit, or going past csv_text_limit, on. LF, CR LF and
+// a lone CR each end a line.
 struct csv_lines
 {
     bool read = false; // false: the device failed, reason tells why
@@ -43,6 +49,8 @@ struct csv_lines
     std::string text;
     int long_line = 0;        // number (from 1) of the line not taken, 0 if none
     bool over_budget = false; // it went past csv_text_limit rather than its own limit
+    bool whole = false;       // text is the whole file
+    std::string rest;         // bytes read after the lines kept
 };
 csv_lines read_csv_lines(QIODevice &in);
 
@@ -50,15 +58,18 @@ csv_lines read_csv_lines(QIODevice &in);
 QString long_line_reason(const csv_lines &lines);
 
 // The samples of a CSV file; refused (accepted false, with the reason) when
-// they go on into a line longer than any sample line.
+// they go on into a line longer than any sample line, or when the file holds
+// no samples (layout.refusal tells why). A data block that goes on past the
+// lines read is counted further, up to csv_count_bytes more.
 struct csv_reading
 {
     bool read = false;
     bool accepted = false;
     QString reason;
     csv_samples csv;
+    csv_layout layout;
 };
-csv_reading read_csv_device(QIODevice &in);
+csv_reading read_csv_device(QIODevice &in, const csv_options &options = {});
 
 struct wvt_reading
 {

@@ -25,7 +25,8 @@ opened_waveform open_waveform_file(const QString &path, int previous_length)
     return open_waveform_file(path, waveform_kind_of(path), previous_length);
 }
 
-opened_waveform open_waveform_file(const QString &path, waveform_kind kind, int previous_length)
+opened_waveform open_waveform_file(const QString &path, waveform_kind kind, int previous_length,
+                                   const csv_options &csv)
 {
     opened_waveform file;
     file.kind = kind;
@@ -37,10 +38,11 @@ opened_waveform open_waveform_file(const QString &path, waveform_kind kind, int 
         return file;
 
     if (file.kind == waveform_kind::csv) {
-        csv_reading read = read_csv_device(in);
+        csv_reading read = read_csv_device(in, csv);
         file.reason = read.reason;
         file.readable = read.read;
         file.accepted = read.accepted;
+        file.layout = read.layout;
         if (read.accepted) {
             file.csv = std::move(read.csv);
             file.samples = file.csv.samples;

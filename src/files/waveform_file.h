@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/output_entry.h"
-#include "files/csv_format.h"
+#include "files/csv_layout.h"
 
 #include <QDateTime>
 #include <QString>
@@ -41,6 +41,7 @@ struct opened_waveform
     // When a .wvt file was accepted: what saving it again writes (wvt_contents).
     std::string range_text;
     std::string data_text;
+    csv_layout layout;           // how a CSV file was read, or why it was refused
 };
 
 // previous_length is the count kept from the last file read, used by a .wvt
@@ -49,8 +50,9 @@ struct opened_waveform
 // goes.
 opened_waveform open_waveform_file(const QString &path, int previous_length);
 
-// The same with the reader already chosen.
-opened_waveform open_waveform_file(const QString &path, waveform_kind kind, int previous_length);
+// The same with the reader already chosen; csv tells how a CSV file is read.
+opened_waveform open_waveform_file(const QString &path, waveform_kind kind, int previous_length,
+                                   const csv_options &csv = {});
 
 // Why a CSV file's samples cannot be saved as a .wvt file, naming the first
 // sample too long for a .wvt value; empty when they can.

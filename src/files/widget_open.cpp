@@ -7,6 +7,7 @@
 #include "app/output_entry.h"
 #include "app/widget_ui.h"
 #include "files/waveform_file.h"
+#include "signal/synthesis.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -142,8 +143,22 @@ bool Widget::read_csv_file(const QString &path)
         tell_unreadable(this, path, file.reason);
         return false;
     }
+    if (file.layout.refusal != tonara::csv_refusal::none) {
+        // Drawing zeros for a file whose samples cannot be found would pass
+        // for a waveform; say why nothing is shown instead.
+        tell_unreadable(this, path, tonara::refusal_reason(file.layout, english_mode));
+        return false;
+    }
     if (!file.accepted)
         return false;
+    if (file.layout.kind != tonara::csv_layout_kind::written
+        && file.layout.data_lines > tonara::sample_count)
+        QMessageBox::warning(
+            this, tonara::pick({"warning", "警告"}),
+            tonara::pick({"The file holds %1 data lines; only the first %2 are read.",
+                          "文件中有 %1 行数据，只读取了前 %2 行。"})
+                .arg(tonara::data_line_count(file.layout, english_mode))
+                .arg(tonara::sample_count));
     file_length = file.csv.count;
     datarange_min = file.csv.range_min;
     datarange_max = file.csv.range_max;

@@ -60,9 +60,13 @@ bool Widget::write_wave_file(const QString &path)
             tonara::open_waveform_file(open_path, tonara::waveform_kind::csv, file_length);
         if (!source.readable || !source.accepted) {
             // Without its samples there is nothing worth writing: keep the
-            // old file rather than replace it with an empty waveform.
+            // old file rather than replace it with an empty waveform. (A file
+            // changed since it was opened may no longer show any samples.)
+            const QString reason = source.layout.refusal != tonara::csv_refusal::none
+                ? tonara::refusal_reason(source.layout, english_mode)
+                : source.reason;
             QMessageBox::warning(this, tr("file is not exist"),
-                                 tr("can't open file %1:\n %2").arg(open_path, source.reason));
+                                 tr("can't open file %1:\n %2").arg(open_path, reason));
             return false;
         }
         const tonara::csv_samples &csv = source.csv;

@@ -51,6 +51,8 @@ private slots:
     void text_report();
     void periods_warning_data();
     void periods_warning();
+    void csv_layout_reported_data();
+    void csv_layout_reported();
 };
 
 void tst_cli_info::fields_as_the_window_shows_them_data()
@@ -304,6 +306,50 @@ void tst_cli_info::periods_warning()
         QVERIFY(info["periods_warning"].toString().contains(QString::number(held)));
     else
         QVERIFY(std::abs(level_of(info, 1)) < 1e-9); // the stated fundamental is bin `stated`
+}
+
+void tst_cli_info::csv_layout_reported_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<double>("maximum");
+
+    const QString written = QFINDTESTDATA("fixtures/scope.csv");
+    const QString channels = QFINDTESTDATA("fixtures/two_channels.csv");
+    QTest::newRow("count in field 6") << QStringList{written} << "written" << 1 << 16 << 1.0;
+    QTest::newRow("index and two channels") << QStringList{channels} << "detected" << 2 << 8 << 3.28;
+    QTest::newRow("the second channel asked for")
+        << QStringList{channels, "--column", "3"} << "detected" << 3 << 8 << 0.96;
+    // Every line whose field 1 is a number belongs to the block, up to the
+    // last line, which the count leaves out.
+    QTest::newRow("plain, though line 2 holds a count")
+        << QStringList{written, "--layout", "plain", "--column", "1"} << "plain" << 1 << 17 << 9.0;
+    QTest::newRow("written, though line 2 holds no count")
+        << QStringList{channels, "--layout", "written", "--column", "2"} << "written" << 2 << 2 << 3.28;
+}
+
+void tst_cli_info::csv_layout_reported()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, layout);
+    QFETCH(int, column);
+    QFETCH(int, samples);
+    QFETCH(double, maximum);
+
+    QByteArray err;
+    const QJsonObject info = info_json(arguments, &err);
+    QVERIFY2(!info.isEmpty(), err.constData());
+    QCOMPARE(info["layout"].toString(), layout);
+    QCOMPARE(info["column"].toInt(), column);
+    QCOMPARE(info["samples"].toInt(), samples);
+    QCOMPARE(info["maximum"].toDouble(), maximum);
+
+    const run_result text = run_cli(QStringList{"info"} << arguments);
+    QCOMPARE(text.status, 0);
+    const QString expected = QString("reader: csv\nlayout: %1\ncolumn: %2\n").arg(layout).arg(column);
+    QVERIFY2(QString::fromUtf8(text.out).contains(expected), text.out.constData());
 }
 
 QTEST_MAIN(tst_cli_info)

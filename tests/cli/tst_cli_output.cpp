@@ -29,6 +29,8 @@ private slots:
     void failed_command_leaves_output_alone();
     void unwritable_output_is_reported_data();
     void unwritable_output_is_reported();
+    void lines_not_read_are_named_data();
+    void lines_not_read_are_named();
 };
 
 void tst_cli_output::synth_matches_window_data()
@@ -104,6 +106,8 @@ void tst_cli_output::convert_matches_window_data()
     QTest::newRow("shorter than its count, blank before the count")
         << QFINDTESTDATA("fixtures/short.csv")
         << QStringList{"--frequency", "20 kHz", "--offset", "1.25"};
+    QTest::newRow("index and two channels under their names")
+        << QFINDTESTDATA("fixtures/two_channels.csv") << QStringList{"--offset", "-1.5"};
     QTest::newRow("eight samples, amplitude in millivolts") << QFINDTESTDATA("fixtures/sine8.csv")
                                           << QStringList{"--amplitude", "250mv"};
 }
@@ -213,6 +217,48 @@ void tst_cli_output::unwritable_output_is_reported()
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"taken.png"});
     QVERIFY(QFileInfo(dir.filePath("taken.png")).isDir());
+}
+
+void tst_cli_output::lines_not_read_are_named_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("warning"); // after "tonara-cli: FILE: "
+    QTest::addColumn<int>("samples");        // in the .wvt file written
+
+    QByteArray long_file = "Time,Volt\n";
+    for (int i = 0; i < 40000; ++i)
+        long_file += QByteArray::number(i) + ",0." + QByteArray::number(i % 10) + '\n';
+    QTest::newRow("more data lines than a waveform")
+        << long_file << QByteArray("40000 data lines; only the first 32768 are read")
+        << tonara::sample_count;
+    QTest::newRow("more sample lines than the count")
+        << QByteArray("h\n1,,,,,3\n2\n3\n4\n5\n")
+        << QByteArray("2 sample lines after the 3 that the count in field 6 of line 2 takes are not read")
+        << 3;
+}
+
+void tst_cli_output::lines_not_read_are_named()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, warning);
+    QFETCH(int, samples);
+
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("in.csv");
+    QVERIFY(write_bytes(csv, file));
+    const QByteArray line = "tonara-cli: " + csv.toUtf8() + ": " + warning + "\n";
+
+    const run_result info = run_cli({"info", csv});
+    QCOMPARE(info.status, 0);
+    QCOMPARE(info.err, line);
+
+    const run_result convert = run_cli({"convert", csv, "-o", dir.filePath("out.wvt")});
+    QCOMPARE(convert.status, 0);
+    QCOMPARE(convert.err, line);
+    const tonara::wvt_contents back =
+        tonara::read_wvt_text(file_bytes(dir.filePath("out.wvt")).toStdString(), 0);
+    QVERIFY(back.accepted);
+    QCOMPARE(int(back.samples.size()), samples);
 }
 
 QTEST_MAIN(tst_cli_output)

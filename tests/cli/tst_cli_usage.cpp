@@ -148,6 +148,21 @@ void tst_cli_usage::wrong_arguments_data()
     QTest::newRow("render at two scales")
         << QStringList{"render", "--scale", "2", "--scale", "3", "-o", "x.png"}
         << "render: --scale given more than once";
+    QTest::newRow("unknown CSV layout") << QStringList{"info", csv, "--layout", "table"}
+                                        << "info: bad --layout \"table\": expected auto, written or plain";
+    QTest::newRow("column 0") << QStringList{"convert", csv, "--column", "0", "-o", "x.wvt"}
+                              << "convert: bad --column \"0\": expected a field number from 1 to 9999";
+    QTest::newRow("column that is not a number")
+        << QStringList{"render", csv, "--column", "2nd", "-o", "x.png"}
+        << "render: bad --column \"2nd\": expected a field number from 1 to 9999";
+    QTest::newRow("layout given twice")
+        << QStringList{"info", csv, "--layout", "plain", "--layout", "written"}
+        << "info: --layout given more than once";
+    QTest::newRow("layout of a .wvt file") << QStringList{"info", wvt, "--layout", "plain"}
+                                           << "info: --layout and --column are for CSV files";
+    QTest::newRow("column of harmonics")
+        << QStringList{"render", "--harmonic", "3:10:0", "--column", "2", "-o", "x.png"}
+        << "render: --layout and --column are for CSV files";
     QTest::newRow("render to an unknown image type")
         << QStringList{"render", csv, "-o", "x.unknownformat"}
         << "render: cannot write images of type \"unknownformat\"; use .png";
@@ -191,6 +206,12 @@ void tst_cli_usage::refused_files_data()
     }
     QTest::newRow("convert, missing file") << "convert" << "/nonexistent/wave.csv"
         << "cannot read /nonexistent/wave.csv: No such file or directory";
+    const QString axes = QFINDTESTDATA("fixtures/axes.csv");
+    for (const char *command : {"info", "render", "convert"})
+        QTest::newRow(qPrintable(QString(command) + ", CSV file without a sample column"))
+            << command << axes
+            << QString("%1: not read: no column holds samples: every numeric column is an index "
+                       "or time axis").arg(axes);
 }
 
 void tst_cli_usage::refused_files()

@@ -208,7 +208,7 @@ void tst_file_reading::pieces_read_as_the_whole_text()
             QCOMPARE(read.contents.offset, whole.offset);
             QCOMPARE(read.contents.length, whole.length);
         } else {
-            const csv_samples whole = read_csv_text(view(file));
+            const csv_samples whole = read_csv_layout(view(file)).csv;
             counting_device in(file, QByteArray(1, ' '), file.size(), piece);
             const csv_reading read = read_csv_device(in);
             QVERIFY(read.accepted);
