@@ -158,8 +158,11 @@ void tst_csv_open::file_without_samples()
     window->findChild<QPushButton *>("open_file")->click();
     QVERIFY(script.done());
     QCOMPARE(script.seen.size(), 3);
-    QCOMPARE(script.seen[1].title, QString("读取文件"));
-    QCOMPARE(script.seen[1].text, QString("无法读取文件 %1:\n%2.").arg(path("axes.csv"), reason));
+    // The reader's box speaks the window's language, as its reason does.
+    QCOMPARE(script.seen[1].title, english ? QString("read file") : QString("读取文件"));
+    QCOMPARE(script.seen[1].text, (english ? QString("can't read file %1:\n%2.")
+                                           : QString("无法读取文件 %1:\n%2."))
+                                      .arg(path("axes.csv"), reason));
     QCOMPARE(script.seen[2].text, QString("\n file error! \n"));
     QVERIFY(window->plot_area.image == plots_before);
 
