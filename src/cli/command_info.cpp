@@ -4,11 +4,9 @@
 #include "cli/commands.h"
 
 #include "files/number_text.h"
-#include "signal/waveform_figures.h"
+#include "files/waveform_report.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 
 #include <cmath>
 
@@ -39,24 +37,6 @@ const char help_text[] =
 
 constexpr int default_harmonics = 10;
 
-// Start-up values of the three fields; a file that does not name a value
-// leaves its field at them.
-const output_setting start_frequency = {1000.0, QStringLiteral("1 KHz")};
-const output_setting start_amplitude = {5.0, QStringLiteral("5 V")};
-const output_setting start_offset = {0.0, QStringLiteral("0 V")};
-
-struct report
-{
-    QString path;
-    QString reader;
-    output_setting frequency, amplitude, offset;
-    int samples = 0;
-    bool has_range = false;
-    double range_min = 0.0, range_max = 0.0;
-    sample_figures figures;
-    harmonic_levels levels;
-};
-
 QString figure(double value)
 {
     if (std::isnan(value))
@@ -71,14 +51,9 @@ QString decibels(double value)
     return QString::number(value, 'f', 2) + QStringLiteral(" dB");
 }
 
-QJsonValue json_number(double value)
-{
-    return std::isfinite(value) ? QJsonValue(value) : QJsonValue(QJsonValue::Null);
-}
-
 double thd_db(double ratio) { return 20 * std::log10(ratio); }
 
-QString as_text(const report &r)
+QString as_text(const waveform_report &r)
 {
     QString out;
     auto line = [&out](const QString &key, const QString &value) {
@@ -109,38 +84,9 @@ QString as_text(const report &r)
     return out;
 }
 
-QString as_json(const report &r)
+QString as_json(const waveform_report &r)
 {
-    QJsonObject fields{{QStringLiteral("frequency"), r.frequency.text},
-                       {QStringLiteral("amplitude"), r.amplitude.text},
-                       {QStringLiteral("offset"), r.offset.text}};
-    QJsonObject settings{{QStringLiteral("frequency_hz"), json_number(r.frequency.value)},
-                         {QStringLiteral("amplitude_v"), json_number(r.amplitude.value)},
-                         {QStringLiteral("offset_v"), json_number(r.offset.value)}};
-    QJsonArray harmonics;
-    for (std::size_t k = 0; k < r.levels.level_db.size(); ++k)
-        harmonics.append(QJsonObject{{QStringLiteral("order"), int(k + 1)},
-                                     {QStringLiteral("level_db"), json_number(r.levels.level_db[k])}});
-    QJsonObject all{
-        {QStringLiteral("file"), r.path},
-        {QStringLiteral("reader"), r.reader},
-        {QStringLiteral("fields"), fields},
-        {QStringLiteral("settings"), settings},
-        {QStringLiteral("samples"), r.samples},
-        {QStringLiteral("minimum"), json_number(r.figures.minimum)},
-        {QStringLiteral("maximum"), json_number(r.figures.maximum)},
-        {QStringLiteral("mean"), json_number(r.figures.mean)},
-        {QStringLiteral("rms"), json_number(r.figures.rms)},
-        {QStringLiteral("crest_factor"), json_number(r.figures.crest_factor)},
-        {QStringLiteral("harmonics"), harmonics},
-        {QStringLiteral("thd_percent"), json_number(100 * r.levels.thd)},
-        {QStringLiteral("thd_db"), json_number(thd_db(r.levels.thd))},
-    };
-    if (r.has_range)
-        all.insert(QStringLiteral("data_range"),
-                   QJsonObject{{QStringLiteral("minimum"), json_number(r.range_min)},
-                               {QStringLiteral("maximum"), json_number(r.range_max)}});
-    return QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Indented));
+    return QString::fromUtf8(QJsonDocument(report_json(r)).toJson(QJsonDocument::Indented));
 }
 
 } // namespace
@@ -170,24 +116,11 @@ int run_info(const QStringList &arguments)
                                             .arg(max_reported_harmonic));
     }
 
-    report r;
-    r.path = line.positional().first();
+    const QString path = line.positional().first();
     opened_waveform file;
-    if (!open_file(r.path, file, status))
+    if (!open_file(path, file, status))
         return status;
-
-    r.reader = file.kind == waveform_kind::wvt ? QStringLiteral("wvt") : QStringLiteral("csv");
-    r.frequency = file.frequency.value_or(start_frequency);
-    r.amplitude = file.amplitude.value_or(start_amplitude);
-    r.offset = file.offset.value_or(start_offset);
-    r.samples = int(file.samples.size());
-    if (file.kind == waveform_kind::csv) {
-        r.has_range = true;
-        r.range_min = file.csv.range_min;
-        r.range_max = file.csv.range_max;
-    }
-    r.figures = measure_samples(file.samples.data(), r.samples);
-    r.levels = measure_harmonics(file.samples.data(), r.samples, highest);
+    const waveform_report r = report_file(path, file, highest);
 
     print(line.is_set(QStringLiteral("json")) ? as_json(r) : as_text(r));
     return exit_done;
