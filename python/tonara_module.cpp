@@ -58,14 +58,22 @@ std::string utf8(const QString &text) { return text.toUtf8().toStdString(); }
 
 // A str, bytes or os.PathLike path as the file functions name it: through the
 // file system encoding, so any name the system can hold arrives unchanged.
-QString path_arg(const py::object &path)
+QString path_arg(const py::object &path_object)
 {
     const py::module_ os = py::module_::import("os");
-    const py::object raw = os.attr("fsencode")(os.attr("fspath")(path));
+    const py::object raw = os.attr("fsencode")(os.attr("fspath")(path_object));
     const std::string bytes = raw.cast<std::string>();
     if (bytes.find('\0') != std::string::npos)
         throw py::value_error("path contains a null byte");
-    return QFile::decodeName(QByteArray(bytes.data(), int(bytes.size())));
+    const QByteArray name(bytes.data(), int(bytes.size()));
+    const QString path = QFile::decodeName(name);
+    // A name that is not text in the locale's encoding would come back as
+    // another name (with replacement characters): refuse it rather than read
+    // or write some other file.
+    if (QFile::encodeName(path) != name)
+        throw file_error(std::string(py::repr(path_object)) + ": the name is not valid text in the "
+                         "file system's encoding");
+    return path;
 }
 
 py::str path_text(const py::object &path)
@@ -534,6 +542,11 @@ objects: order 2..99 (each once), proportion 0.1..100 per cent of the
 fundamental, phase in whole degrees from 0. The calls release the GIL
 while they work, so threads run in parallel.)doc";
 
+    // Each docstring starts with the signature a reader needs; the generated
+    // one would only say "object" for every argument that takes many types.
+    py::options options;
+    options.disable_function_signatures();
+
     py::register_exception<file_error>(m, "FileError", PyExc_OSError);
     m.attr("FileError").attr("__doc__") =
         "A file could not be read, was refused, or could not be written; the message says why.";
@@ -549,16 +562,20 @@ Harmonic(order, proportion, phase=0): order 2..99, proportion 0.1..100 per
 cent of the fundamental, phase in whole degrees from 0 (taken modulo 360).
 A row the add dialog would refuse raises ValueError with its message, e.g.
 "Amplitude data error !". Numbers or texts as typed into the dialog.)doc")
-        .def(py::init(&make_harmonic), py::arg("order"), py::arg("proportion"), py::arg("phase") = 0)
+        .def(py::init(&make_harmonic), py::arg("order"), py::arg("proportion"), py::arg("phase") = 0,
+             "Harmonic(order, proportion, phase=0)")
         .def_readonly("order", &harmonic::order, "The harmonic's order, 2..99.")
         .def_readonly("proportion", &harmonic::proportion, "Amplitude in per cent of the fundamental.")
         .def_readonly("phase", &harmonic::phase, "Phase in degrees.")
-        .def("__iter__",
-             [](const harmonic &h) { return py::iter(py::make_tuple(h.order, h.proportion, h.phase)); })
-        .def("__eq__",
-             [](const harmonic &a, const harmonic &b) {
-                 return a.order.equal(b.order) && a.proportion.equal(b.proportion) && a.phase.equal(b.phase);
-             })
+        .def(
+            "__iter__", [](const harmonic &h) { return py::iter(py::make_tuple(h.order, h.proportion, h.phase)); },
+            "The row as (order, proportion, phase).")
+        .def(
+            "__eq__",
+            [](const harmonic &a, const harmonic &b) {
+                return a.order.equal(b.order) && a.proportion.equal(b.proportion) && a.phase.equal(b.phase);
+            },
+            py::is_operator())
         .def("__repr__", [](const harmonic &h) {
             return "Harmonic(order=" + std::string(py::repr(h.order)) + ", proportion="
                 + std::string(py::repr(h.proportion)) + ", phase=" + std::string(py::repr(h.phase)) + ")";
