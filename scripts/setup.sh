@@ -9,6 +9,7 @@ tonara_packages=(
   locales                                   # a non-C locale for the tests
   xvfb xauth                                # running without a desktop
   clang libclang-rt-14-dev libbenchmark-dev # fuzzers and benchmarks
+  python3-dev pybind11-dev python3-numpy python3-pytest # the Python module and its tests
 )
 
 as_root() {

@@ -41,3 +41,31 @@ def test_every_public_name_has_a_docstring_and_help_reads():
                  "WaveformFile", "FileError", "parse_frequency"]:
         assert name in text
     assert "Amplitude data error !" in text
+
+
+def readme_blocks():
+    readme = (pathlib.Path(os.environ.get("TONARA_SOURCE_DIR", pathlib.Path(__file__).parents[2]))
+              / "README.md").read_text()
+    python_section = readme.split("```python\n", 1)[1]
+    code, rest = python_section.split("```\n", 1)
+    output = rest.split("```\n", 1)[1].split("```\n", 1)[0]
+    return code, output
+
+
+def test_readme_example_is_the_example_and_prints_what_the_readme_shows(tmp_path):
+    import subprocess
+    import sys
+    example = pathlib.Path(__file__).parents[1] / "example.py"
+    code, output = readme_blocks()
+    assert code == example.read_text()
+    done = subprocess.run([sys.executable, str(example)], cwd=tmp_path, capture_output=True,
+                          text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    printed, shown = done.stdout.splitlines(), output.splitlines()
+    try:
+        import matplotlib  # noqa: F401  the last line then says where the plot went
+        printed, shown = printed[:-1], shown[:-1]
+    except ImportError:
+        pass
+    assert printed == shown
+    assert (tmp_path / "square.wvt").stat().st_size > 32768
