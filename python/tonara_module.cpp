@@ -227,6 +227,9 @@ waveform_file read_file(const py::object &path_object)
     py::array_t<double> samples = new_samples(file.samples.size());
     if (!file.samples.empty())
         std::memcpy(samples.mutable_data(), file.samples.data(), file.samples.size() * sizeof(double));
+    // What the file holds; writing it again uses the file's own samples, so
+    // an edit here would be silently lost. A copy can be edited.
+    samples.attr("setflags")(py::arg("write") = false);
     return waveform_file{shown, std::move(file), std::move(samples)};
 }
 
@@ -409,7 +412,10 @@ void ensure_application()
     std::call_once(application_made, [] {
         if (QCoreApplication::instance())
             return;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        // Only this object gets the offscreen platform: a window the script
+        // opens later (with its own toolkit, say) still finds the desktop's.
+        const bool chosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+        if (!chosen)
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
         // The platform's start-up notes (no runtime directory, ...) would
@@ -422,6 +428,8 @@ void ensure_application()
         // with the interpreter's own shutdown.
         new QGuiApplication(argc, argv);
         qInstallMessageHandler(previous);
+        if (!chosen)
+            qunsetenv("QT_QPA_PLATFORM");
     });
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         throw std::runtime_error("drawing needs a QGuiApplication, but this process already has "
@@ -590,8 +598,8 @@ the file (limited to their ranges), None where the file does not name them.)doc"
             "kind", [](const waveform_file &f) { return f.file.kind == waveform_kind::wvt ? "wvt" : "csv"; },
             "The reader that took the file: \"wvt\" or \"csv\".")
         .def_readonly("samples", &waveform_file::samples,
-                      "The samples as read (float64), not rescaled: 0..16383 for a .wvt "
-                      "file, the file's own values for a CSV file.")
+                      "The samples as read (float64, read-only), not rescaled: 0..16383 for "
+                      "a .wvt file, the file's own values for a CSV file.")
         .def_property_readonly(
             "frequency", [](const waveform_file &f) { return optional_float(f.file.frequency); },
             "Output frequency in Hz, or None.")

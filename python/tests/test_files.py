@@ -193,3 +193,13 @@ def test_unwritable_targets_raise_file_error(where, tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)
     with pytest.raises(tonara.FileError, match="^cannot write"):
         tonara.write_wvt(where, SQUARE)
+
+
+def test_read_samples_cannot_be_edited_in_place(fixture_copy):
+    # Saving a read file writes what the file holds; an edit here would be lost.
+    got = tonara.read(fixture_copy("header.wvt"))
+    with pytest.raises(ValueError, match="read-only"):
+        got.samples[0] = 5
+    edited = got.samples.copy()
+    edited[0] = 5
+    assert tonara.wvt_text(edited, date=DATE).endswith(b"\n5,4000,16383,9000,2000,0,7000,12000,")

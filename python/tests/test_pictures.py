@@ -105,3 +105,13 @@ def test_figures_take_harmonics_1_to_100(highest):
 ])
 def test_parse_reads_as_the_fields_read(parse, typed, value):
     assert parse(typed) == value
+
+
+def test_drawing_leaves_the_platform_choice_to_later_windows():
+    import subprocess
+    import sys
+    script = ("import os, tonara; os.environ.pop('QT_QPA_PLATFORM', None); tonara.render([]); "
+              "print(os.environ.get('QT_QPA_PLATFORM'))")
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "None\n" and done.stderr == ""
