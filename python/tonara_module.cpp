@@ -177,6 +177,16 @@ harmonic make_harmonic(py::object order, py::object proportion, py::object phase
     return h;
 }
 
+// One synthesizer per thread, kept between calls as the window keeps its
+// own: a table that differs from the last one in a few rows costs only those
+// rows (a notebook sweeping one proportion), and the result is the same bits
+// as a fresh synthesis. Per thread, since calls run without the GIL.
+wave_synthesizer &thread_synthesizer()
+{
+    thread_local wave_synthesizer synthesizer;
+    return synthesizer;
+}
+
 py::array_t<double> new_samples(std::size_t count) { return py::array_t<double>(py::ssize_t(count)); }
 
 py::array_t<double> synthesize(const py::object &table)
@@ -186,7 +196,7 @@ py::array_t<double> synthesize(const py::object &table)
     double *out = wave.mutable_data();
     {
         py::gil_scoped_release unlocked;
-        wave_synthesizer().synthesize(rows, out);
+        thread_synthesizer().synthesize(rows, out);
     }
     return wave;
 }
@@ -359,7 +369,7 @@ std::string wvt_bytes(const py::object &source_object, const py::object &frequen
     }
     if (source.is_table) {
         std::vector<double> wave(sample_count);
-        wave_synthesizer().synthesize(source.rows, wave.data());
+        thread_synthesizer().synthesize(source.rows, wave.data());
         return compose_synthesized_wvt(settings, wave.data(), sample_count);
     }
     return compose_synthesized_wvt(settings, source.samples.data(), int(source.samples.size()));
@@ -394,7 +404,7 @@ std::vector<double> samples_of(const waveform_source &source, bool as_drawn)
     if (!source.is_table)
         return source.samples;
     std::vector<double> wave(sample_count);
-    wave_synthesizer().synthesize(source.rows, wave.data());
+    thread_synthesizer().synthesize(source.rows, wave.data());
     return wave;
 }
 

@@ -58,8 +58,11 @@ def test_readme_example_is_the_example_and_prints_what_the_readme_shows(tmp_path
     example = pathlib.Path(__file__).parents[1] / "example.py"
     code, output = readme_blocks()
     assert code == example.read_text()
+    # The module this test imported, wherever it runs from.
+    env = {**os.environ, "PYTHONPATH": os.pathsep.join(
+        [str(STUB.parent), *filter(None, [os.environ.get("PYTHONPATH")])])}
     done = subprocess.run([sys.executable, str(example)], cwd=tmp_path, capture_output=True,
-                          text=True, timeout=60)
+                          text=True, timeout=60, env=env)
     assert done.returncode == 0, done.stderr
     printed, shown = done.stdout.splitlines(), output.splitlines()
     try:

@@ -112,6 +112,9 @@ def test_drawing_leaves_the_platform_choice_to_later_windows():
     import sys
     script = ("import os, tonara; os.environ.pop('QT_QPA_PLATFORM', None); tonara.render([]); "
               "print(os.environ.get('QT_QPA_PLATFORM'))")
-    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60)
+    import os
+    env = {**os.environ, "PYTHONPATH": os.path.dirname(tonara.__file__)}
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=60,
+                          env=env)
     assert done.returncode == 0, done.stderr
     assert done.stdout == "None\n" and done.stderr == ""

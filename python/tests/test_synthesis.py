@@ -114,3 +114,30 @@ def test_threads_synthesize_side_by_side():
         waves = list(pool.map(tonara.synthesize, tables * 2))
     for table, wave in zip(tables * 2, waves):
         assert numpy.array_equal(wave, tonara.synthesize(table))
+
+
+def fresh_synthesis(table):
+    """synthesize() in a new thread, which keeps nothing from earlier calls."""
+    import threading
+    result = []
+    worker = threading.Thread(target=lambda: result.append(tonara.synthesize(table)))
+    worker.start()
+    worker.join()
+    return result[0]
+
+
+def test_a_sequence_of_edits_gives_the_bits_of_fresh_syntheses():
+    # Each call keeps what it computed for the next one, as the window does.
+    rows = [(order, 100 / order, 11 * order) for order in range(2, 40)]
+    edits = [
+        rows,
+        rows + [(60, 5, 0)],                    # a row appended
+        rows[:10] + rows[11:] + [(60, 5, 0)],   # a middle row deleted
+        rows[:3] + [(5, 42.5, 20)] + rows[4:],  # one proportion and phase changed
+        rows[::-1],                             # same rows, other order
+        [],
+        rows[:1],
+        rows,
+    ]
+    for table in edits:
+        assert numpy.array_equal(tonara.synthesize(table), fresh_synthesis(table))
