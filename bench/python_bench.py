@@ -10,7 +10,9 @@ measured in this run. Prints per-call times and the speed-up of the module
 
 import os
 import sys
+import statistics
 import tempfile
+import time
 import timeit
 from concurrent.futures import ThreadPoolExecutor
 
@@ -23,8 +25,10 @@ N = 32768
 INDEX = numpy.arange(N)
 
 
-def table_of(rows):
-    return [(order, round(100 / order, 1), (37 * order) % 360) for order in range(2, 2 + rows)]
+def table_of(rows, shift=0):
+    """rows harmonics; another shift gives every row another phase, so that
+    nothing computed for one table serves the other."""
+    return [(order, round(100 / order, 1), (37 * order + shift) % 360) for order in range(2, 2 + rows)]
 
 
 def numpy_synthesize(table):
@@ -45,55 +49,90 @@ def numpy_levels(samples, highest=10):
     return level_db, thd
 
 
-def per_call(action, least_seconds=0.4):
-    """Best time of one call, over repeats of enough calls to be measurable."""
-    timer = timeit.Timer(action)
-    calls, spent = timer.autorange()
-    calls = max(1, int(calls * least_seconds / max(spent, 1e-9)))
-    return min(timer.repeat(repeat=5, number=calls)) / calls
+def timed(action, calls):
+    start = time.perf_counter()
+    for _ in range(calls):
+        action()
+    return (time.perf_counter() - start) / calls
 
 
-def row(name, ours, theirs=None):
-    text = f"{name:<38} {ours * 1e3:9.3f} ms"
-    if theirs is not None:
-        text += f"   numpy {theirs * 1e3:9.3f} ms   speed-up {theirs / ours:6.2f}x"
-    print(text)
+def calls_for(action, seconds=0.05):
+    calls, spent = timeit.Timer(action).autorange()
+    return max(1, int(calls * seconds / max(spent, 1e-9)))
+
+
+def compare(ours, theirs=None, rounds=15):
+    """Median per-call times and the median of the per-round speed-ups. The
+    two run by turns, so that a busy machine slows both alike."""
+    ours_calls = calls_for(ours)
+    theirs_calls = calls_for(theirs) if theirs else 0
+    ours_times, theirs_times, ratios = [], [], []
+    for _ in range(rounds):
+        ours_times.append(timed(ours, ours_calls))
+        if theirs:
+            theirs_times.append(timed(theirs, theirs_calls))
+            ratios.append(theirs_times[-1] / ours_times[-1])
+    median = statistics.median
+    return median(ours_times), (median(theirs_times) if theirs else None), (median(ratios) if theirs else None)
+
+
+def row(name, ours, theirs=None, label="numpy"):
+    mine, other, ratio = compare(ours, theirs)
+    text = f"{name:<44} {mine * 1e3:8.3f} ms"
+    if theirs:
+        text += f"   {label} {other * 1e3:8.3f} ms   speed-up {ratio:5.2f}x"
+    print(text, flush=True)
+
+
+def alternate(first, second):
+    """Calls that switch between two tables, as an edit of one row does."""
+    tables = [first, second]
+
+    def next_table():
+        tables.reverse()
+        return tables[0]
+    return next_table
 
 
 def main():
     print(f"tonara module beside numpy {numpy.__version__}, Python {sys.version.split()[0]}, "
-          f"{os.cpu_count()} cores")
+          f"{os.cpu_count()} cores; speed-up = numpy time / module time, same run")
     for rows in (0, 10, 98):
         table = table_of(rows)
         assert numpy.allclose(tonara.synthesize(table), numpy_synthesize(table), atol=1e-6)
-        row(f"synthesize, {rows} harmonics", per_call(lambda: tonara.synthesize(table)),
-            per_call(lambda: numpy_synthesize(table)))
+        mine, theirs = alternate(table, table_of(rows, 1)), alternate(table, table_of(rows, 1))
+        row(f"synthesize, {rows} harmonics, new each call", lambda: tonara.synthesize(mine()),
+            lambda: numpy_synthesize(theirs()))
+        row(f"synthesize, {rows} harmonics, same again", lambda: tonara.synthesize(table),
+            lambda: numpy_synthesize(table))
+
+    # One proportion of a full table changes between calls (a sweep).
+    full = table_of(98)
+    edited = [*full[:50], (full[50][0], 12.5, full[50][2]), *full[51:]]
+    mine, theirs = alternate(full, edited), alternate(full, edited)
+    row("synthesize, 98 harmonics, one row edited", lambda: tonara.synthesize(mine()),
+        lambda: numpy_synthesize(theirs()))
 
     wave = tonara.synthesize(table_of(10))
-    row("harmonic levels 1..10 of a period", per_call(lambda: tonara.figures(wave)),
-        per_call(lambda: numpy_levels(wave)))
+    row("harmonic levels 1..10 of a period", lambda: tonara.figures(wave), lambda: numpy_levels(wave))
     for rows in (10, 98):
-        table = table_of(rows)
-        row(f"synthesis + levels, {rows} harmonics",
-            per_call(lambda: tonara.figures(tonara.synthesize(table))),
-            per_call(lambda: numpy_levels(numpy_synthesize(table))))
+        mine, theirs = alternate(table_of(rows), table_of(rows, 1)), alternate(table_of(rows), table_of(rows, 1))
+        row(f"synthesis + levels, {rows} harmonics, new each call",
+            lambda: tonara.figures(tonara.synthesize(mine())), lambda: numpy_levels(numpy_synthesize(theirs())))
 
     table = table_of(10)
-    row("render, 10 harmonics (no numpy baseline)", per_call(lambda: tonara.render(table)))
+    row("render, 10 harmonics (no numpy baseline)", lambda: tonara.render(table))
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "bench.wvt")
-        tonara.write_wvt(path, table)
         row("write_wvt + read, 10 harmonics (no baseline)",
-            per_call(lambda: (tonara.write_wvt(path, table), tonara.read(path))))
+            lambda: (tonara.write_wvt(path, table), tonara.read(path)))
 
     # With the GIL released, two threads get through more calls than one.
-    table = table_of(98)
-    jobs = [table] * 16
-    one = per_call(lambda: [tonara.synthesize(t) for t in jobs], 1.0)
+    tables = [table_of(98, shift) for shift in range(16)]
     with ThreadPoolExecutor(2) as pool:
-        two = per_call(lambda: list(pool.map(tonara.synthesize, jobs)), 1.0)
-    print(f"{'16 syntheses of 98 harmonics, 2 threads':<38} {two * 1e3:9.3f} ms   "
-          f"1 thread {one * 1e3:9.3f} ms   speed-up {one / two:6.2f}x")
+        row("16 new tables of 98 harmonics, 2 threads",
+            lambda: list(pool.map(tonara.synthesize, tables)),
+            lambda: [tonara.synthesize(t) for t in tables], label="1 thread")
 
 
 if __name__ == "__main__":

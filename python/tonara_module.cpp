@@ -640,6 +640,8 @@ One period of the fundamental plus the harmonics: 32768 float64 samples
 rescaled to 0..16383, bit for bit what the window computes for the same
 harmonic table. harmonics is a list of (order, proportion, phase) rows or
 Harmonic objects (or an n x 3 array); empty gives the fundamental alone.
+Each thread keeps what it computed for its last table, as the window does,
+so a table that differs from it in a few rows costs only those rows.
 
 Raises ValueError with the add dialog's message for a row it would refuse
 ("Phase data format error !", "Phase data error !", "Amplitude data format
