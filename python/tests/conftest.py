@@ -10,7 +10,6 @@ import zlib
 import numpy
 import pytest
 
-import tonara
 
 SOURCE_DIR = pathlib.Path(os.environ.get("TONARA_SOURCE_DIR", pathlib.Path(__file__).parents[2]))
 FIXTURES = SOURCE_DIR / "tests" / "cli" / "fixtures"

@@ -70,7 +70,7 @@ def make_directory(path):
     path.mkdir()
 
 
-def make_fifo_free_device_link(path):
+def link_to_null_device(path):
     path.symlink_to("/dev/null")
 
 
@@ -79,10 +79,10 @@ def make_fifo_free_device_link(path):
     ("folder.wvt", make_directory, r"^cannot read .*folder\.wvt: .*directory"),
     ("notes.txt", lambda p: p.write_text("1,2,3"), r"notes\.txt: not read: the name contains neither \.wvt nor \.csv$"),
     ("garbage.wvt", lambda p: p.write_bytes(b"\x00\xff garbage"), r"garbage\.wvt: file error! \(not a valid \.wvt file\)$"),
-    ("null.wvt", make_fifo_free_device_link, r"null\.wvt: file error!"),
+    ("null.wvt", link_to_null_device, r"null\.wvt: file error!"),
     ("dangling.wvt", lambda p: p.symlink_to(p.with_name("gone")), r"^cannot read .*dangling\.wvt"),
 ])
-def test_refused_files_raise_file_error_with_the_reason(name, make, reason, tmp_path, fixture_copy):
+def test_refused_files_raise_file_error_with_the_reason(name, make, reason, tmp_path):
     path = tmp_path / name
     if make:
         make(path)

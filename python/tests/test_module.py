@@ -2,6 +2,7 @@
 the type stub naming exactly what the module holds."""
 
 import ast
+import importlib.util
 import os
 import pathlib
 import pydoc
@@ -65,10 +66,7 @@ def test_readme_example_is_the_example_and_prints_what_the_readme_shows(tmp_path
                           text=True, timeout=60, env=env)
     assert done.returncode == 0, done.stderr
     printed, shown = done.stdout.splitlines(), output.splitlines()
-    try:
-        import matplotlib  # noqa: F401  the last line then says where the plot went
+    if importlib.util.find_spec("matplotlib"):  # the last line then differs
         printed, shown = printed[:-1], shown[:-1]
-    except ImportError:
-        pass
     assert printed == shown
     assert (tmp_path / "square.wvt").stat().st_size > 32768
