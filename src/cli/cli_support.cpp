@@ -5,14 +5,10 @@
 #include "files/file_access.h"
 #include "harmonics/harmonic_rules.h"
 
-#include <QDate>
 #include <QFile>
 #include <QDateTime>
-#include <QRegularExpression>
-#include <QTime>
 
 #include <cstdio>
-#include <set>
 
 namespace tonara::cli {
 
@@ -136,9 +132,6 @@ bool bad_harmonic(const command_line &line, const QString &given, const QString 
 bool check_rows(const command_line &line, const QStringList &texts, const QStringList &where,
                 std::vector<harmonic_value> &rows, int &status)
 {
-    std::set<int> taken;
-    for (const harmonic_value &row : rows)
-        taken.insert(row.order);
     for (int i = 0; i < texts.size(); ++i) {
         const QString &given = texts[i];
         auto bad_harmonic = [&](const command_line &l, const QString &g, const QString &why, int &s) {
@@ -147,27 +140,9 @@ bool check_rows(const command_line &line, const QStringList &texts, const QStrin
         const QStringList parts = given.split(QLatin1Char(':'));
         if (parts.size() != 3)
             return bad_harmonic(line, given, QStringLiteral("expected ORDER:PROPORTION:PHASE"), status);
-
-        // The dialog offers each free order once, from a list of 2..99.
-        bool ok = false;
-        const int order = parts[0].toInt(&ok, 10);
-        if (!ok || order < lowest_order || order > highest_order)
-            return bad_harmonic(line, given,
-                                QStringLiteral("order %1 is not one of %2..%3")
-                                    .arg(parts[0])
-                                    .arg(lowest_order)
-                                    .arg(highest_order),
-                                status);
-        if (!taken.insert(order).second)
-            return bad_harmonic(line, given,
-                                QStringLiteral("order %1 is given more than once").arg(order), status);
-
-        const entry_problem problem = check_harmonic_entry(parts[2], parts[1]);
-        if (problem != entry_problem::none)
-            return bad_harmonic(line, given, QString::fromUtf8(entry_warning(problem).english), status);
-
-        // The table keeps the order as the list shows it and the other two as typed.
-        rows.push_back(convert_row(QString::number(order), parts[1], parts[2]));
+        const QString why = take_harmonic_row(parts[0], parts[1], parts[2], rows);
+        if (!why.isEmpty())
+            return bad_harmonic(line, given, why, status);
     }
     return true;
 }
@@ -251,11 +226,7 @@ bool read_settings(const command_line &line, wave_settings &settings, int &statu
         settings.date = save_date(QDateTime::currentDateTime());
         return true;
     }
-    static const QRegularExpression shape(
-        QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
-    const bool valid = shape.match(date).hasMatch()
-        && QDate::fromString(date.left(10), QStringLiteral("yyyy-MM-dd")).isValid()
-        && QTime::fromString(date.mid(11), QStringLiteral("hh:mm:ss")).isValid();
+    const bool valid = is_save_date(date);
     if (!valid) {
         status = fail(exit_bad_usage,
                       QStringLiteral("%1: bad date \"%2\": expected %3")

@@ -106,7 +106,6 @@ bool write_output(const QString &path, std::string_view bytes, int &status);
 
 // --column N and --layout auto|written|plain: how a CSV file is read. They
 // are refused for anything but a CSV file (path empty: no file at all).
-constexpr int max_csv_column = 9999;
 QList<QCommandLineOption> csv_read_options();
 bool read_csv_options(const command_line &line, const QString &path, csv_options &options,
                       int &status);

@@ -4,11 +4,9 @@
 #include "cli/commands.h"
 
 #include "files/number_text.h"
-#include "signal/waveform_figures.h"
+#include "files/waveform_report.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 
 #include <cmath>
 
@@ -56,29 +54,6 @@ const char help_text[] =
 
 constexpr int default_harmonics = 10;
 
-// Start-up values of the three fields; a file that does not name a value
-// leaves its field at them.
-const output_setting start_frequency = {1000.0, QStringLiteral("1 KHz")};
-const output_setting start_amplitude = {5.0, QStringLiteral("5 V")};
-const output_setting start_offset = {0.0, QStringLiteral("0 V")};
-
-struct report
-{
-    QString path;
-    QString reader;
-    QString layout; // CSV files only
-    int column = 0;
-    output_setting frequency, amplitude, offset;
-    int samples = 0;
-    bool has_range = false;
-    double range_min = 0.0, range_max = 0.0;
-    sample_figures figures;
-    harmonic_levels levels;
-    int periods = 1;
-    double periods_estimate = 0.0;
-    QString periods_warning; // empty when the estimate agrees
-};
-
 QString figure(double value)
 {
     if (std::isnan(value))
@@ -93,11 +68,6 @@ QString decibels(double value)
     return QString::number(value, 'f', 2) + QStringLiteral(" dB");
 }
 
-QJsonValue json_number(double value)
-{
-    return std::isfinite(value) ? QJsonValue(value) : QJsonValue(QJsonValue::Null);
-}
-
 double thd_db(double ratio) { return 20 * std::log10(ratio); }
 
 QString level_text(const harmonic_levels &levels, std::size_t k)
@@ -107,12 +77,7 @@ QString level_text(const harmonic_levels &levels, std::size_t k)
     return decibels(levels.level_db[k]);
 }
 
-QJsonValue json_level(const harmonic_levels &levels, std::size_t k)
-{
-    return levels.below_noise[k] ? QJsonValue(QJsonValue::Null) : json_number(levels.level_db[k]);
-}
-
-QString as_text(const report &r)
+QString as_text(const waveform_report &r)
 {
     QString out;
     auto line = [&out](const QString &key, const QString &value) {
@@ -154,51 +119,9 @@ QString as_text(const report &r)
     return out;
 }
 
-QString as_json(const report &r)
+QString as_json(const waveform_report &r)
 {
-    QJsonObject fields{{QStringLiteral("frequency"), r.frequency.text},
-                       {QStringLiteral("amplitude"), r.amplitude.text},
-                       {QStringLiteral("offset"), r.offset.text}};
-    QJsonObject settings{{QStringLiteral("frequency_hz"), json_number(r.frequency.value)},
-                         {QStringLiteral("amplitude_v"), json_number(r.amplitude.value)},
-                         {QStringLiteral("offset_v"), json_number(r.offset.value)}};
-    QJsonArray harmonics;
-    for (std::size_t k = 0; k < r.levels.level_db.size(); ++k)
-        harmonics.append(QJsonObject{{QStringLiteral("order"), int(k + 1)},
-                                     {QStringLiteral("level_db"), json_level(r.levels, k)},
-                                     {QStringLiteral("below_noise"), bool(r.levels.below_noise[k])}});
-    QJsonObject all{
-        {QStringLiteral("file"), r.path},
-        {QStringLiteral("reader"), r.reader},
-        {QStringLiteral("fields"), fields},
-        {QStringLiteral("settings"), settings},
-        {QStringLiteral("samples"), r.samples},
-        {QStringLiteral("minimum"), json_number(r.figures.minimum)},
-        {QStringLiteral("maximum"), json_number(r.figures.maximum)},
-        {QStringLiteral("mean"), json_number(r.figures.mean)},
-        {QStringLiteral("rms"), json_number(r.figures.rms)},
-        {QStringLiteral("crest_factor"), json_number(r.figures.crest_factor)},
-        {QStringLiteral("harmonics"), harmonics},
-        {QStringLiteral("thd_percent"), json_number(100 * r.levels.thd)},
-        {QStringLiteral("thd_db"), json_number(thd_db(r.levels.thd))},
-        {QStringLiteral("thd_highest_order"), r.levels.thd_highest},
-        {QStringLiteral("thd_below_noise"), r.levels.thd_below_noise},
-        {QStringLiteral("periods"), r.periods},
-        {QStringLiteral("periods_estimate"), json_number(r.periods_estimate)},
-        {QStringLiteral("periods_warning"),
-         r.periods_warning.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(r.periods_warning)},
-        {QStringLiteral("noise_floor_db"), json_number(r.levels.noise_floor_db)},
-        {QStringLiteral("value_step"), json_number(r.levels.step)},
-    };
-    if (!r.layout.isEmpty()) {
-        all.insert(QStringLiteral("layout"), r.layout);
-        all.insert(QStringLiteral("column"), r.column);
-    }
-    if (r.has_range)
-        all.insert(QStringLiteral("data_range"),
-                   QJsonObject{{QStringLiteral("minimum"), json_number(r.range_min)},
-                               {QStringLiteral("maximum"), json_number(r.range_max)}});
-    return QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Indented));
+    return QString::fromUtf8(QJsonDocument(report_json(r)).toJson(QJsonDocument::Indented));
 }
 
 } // namespace
@@ -236,48 +159,27 @@ int run_info(const QStringList &arguments)
     QString periods_given;
     if (!line.single(QStringLiteral("periods"), periods_given, status))
         return status;
-    report r;
+    int periods = 1;
     if (line.is_set(QStringLiteral("periods"))) {
         bool ok = false;
-        r.periods = periods_given.toInt(&ok, 10);
-        if (!ok || r.periods < 1)
+        periods = periods_given.toInt(&ok, 10);
+        if (!ok || periods < 1)
             return fail(exit_bad_usage,
                         QStringLiteral("info: bad --periods \"%1\": expected a whole number from 1")
                             .arg(periods_given));
     }
-    r.path = line.positional().first();
+    const QString path = line.positional().first();
     csv_options csv;
-    if (!read_csv_options(line, r.path, csv, status))
+    if (!read_csv_options(line, path, csv, status))
         return status;
     opened_waveform file;
-    if (!open_file(r.path, file, status, csv))
+    if (!open_file(path, file, status, csv))
         return status;
+    const QString problem = periods_problem(periods, int(file.samples.size()));
+    if (!problem.isEmpty())
+        return fail(exit_bad_usage, QStringLiteral("info: --periods %1: %2").arg(periods).arg(problem));
 
-    r.reader = file.kind == waveform_kind::wvt ? QStringLiteral("wvt") : QStringLiteral("csv");
-    r.frequency = file.frequency.value_or(start_frequency);
-    r.amplitude = file.amplitude.value_or(start_amplitude);
-    r.offset = file.offset.value_or(start_offset);
-    r.samples = int(file.samples.size());
-    if (file.kind == waveform_kind::csv) {
-        r.has_range = true;
-        r.layout = QLatin1String(layout_name(file.layout.kind));
-        r.column = file.layout.column;
-        r.range_min = file.csv.range_min;
-        r.range_max = file.csv.range_max;
-    }
-    r.figures = measure_samples(file.samples.data(), r.samples);
-    if (r.periods > 1 && r.periods > r.samples / 2)
-        return fail(exit_bad_usage, QStringLiteral("info: --periods %1: %2 samples hold at most %3 periods")
-                                        .arg(r.periods)
-                                        .arg(r.samples)
-                                        .arg(r.samples / 2));
-    r.levels = measure_harmonics(file.samples.data(), r.samples, highest, r.periods);
-    r.periods_estimate = estimate_periods(file.samples.data(), r.samples, r.periods);
-    if (std::isfinite(r.periods_estimate) && !periods_agree(r.periods_estimate, r.periods))
-        r.periods_warning = QStringLiteral("the record holds about %1 periods, not %2: its levels "
-                                           "and distortion describe another waveform")
-                                .arg(QString::number(r.periods_estimate, 'g', 4))
-                                .arg(r.periods);
+    const waveform_report r = report_file(path, file, highest, periods);
     if (!r.periods_warning.isEmpty() && !line.is_set(QStringLiteral("json")))
         fail(exit_done, QStringLiteral("info: warning: ") + r.periods_warning);
 

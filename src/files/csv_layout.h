@@ -30,6 +30,9 @@ enum class csv_refusal {
     column_not_a_number, // the column asked for holds something else
 };
 
+// The highest field a caller may name for the samples.
+constexpr int max_csv_column = 9999;
+
 struct csv_options
 {
     csv_layout_choice layout = csv_layout_choice::automatic;

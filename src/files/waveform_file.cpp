@@ -6,8 +6,11 @@
 #include "files/wvt_format.h"
 #include "signal/synthesis.h"
 
+#include <QDate>
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QTime>
 
 namespace tonara {
 
@@ -94,6 +97,15 @@ std::string save_date(const QDateTime &when)
 {
     // The C locale keeps the digits ASCII whatever the desktop's language.
     return QLocale::c().toString(when, QLatin1String(save_date_format)).toStdString();
+}
+
+bool is_save_date(const QString &text)
+{
+    static const QRegularExpression shape(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
+    return shape.match(text).hasMatch()
+        && QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")).isValid()
+        && QTime::fromString(text.mid(11), QStringLiteral("hh:mm:ss")).isValid();
 }
 
 } // namespace tonara

@@ -65,4 +65,7 @@ std::vector<double> samples_to_draw(const opened_waveform &file);
 constexpr const char *save_date_format = "yyyy-MM-dd hh:mm:ss";
 std::string save_date(const QDateTime &when);
 
+// Whether a given [date] text has that form and names a real date and time.
+bool is_save_date(const QString &text);
+
 } // namespace tonara

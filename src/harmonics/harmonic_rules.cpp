@@ -80,4 +80,26 @@ int restore_position(const QStringList &entries, const QString &order)
     return entries.size();
 }
 
+QString take_harmonic_row(const QString &order, const QString &proportion, const QString &phase,
+                          std::vector<harmonic_value> &rows)
+{
+    // The dialog offers each free order once, from a list of 2..99.
+    bool ok = false;
+    const int value = order.toInt(&ok, 10);
+    if (!ok || value < lowest_order || value > highest_order)
+        return QStringLiteral("order %1 is not one of %2..%3").arg(order).arg(lowest_order).arg(highest_order);
+    for (const harmonic_value &row : rows) {
+        if (row.order == value)
+            return QStringLiteral("order %1 is given more than once").arg(value);
+    }
+
+    const entry_problem problem = check_harmonic_entry(phase, proportion);
+    if (problem != entry_problem::none)
+        return QString::fromUtf8(entry_warning(problem).english);
+
+    // The table keeps the order as the list shows it and the other two as typed.
+    rows.push_back(convert_row(QString::number(value), proportion, phase));
+    return QString();
+}
+
 } // namespace tonara

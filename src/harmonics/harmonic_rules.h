@@ -3,8 +3,11 @@
 #pragma once
 
 #include "app/language.h"
+#include "signal/synthesis.h"
 
 #include <QStringList>
+
+#include <vector>
 
 namespace tonara {
 
@@ -40,5 +43,13 @@ const text_pair warning_title = {"Warning !", "警告！"};
 // before the first entry whose value is not below it (only the first 255
 // entries are looked at), else at the end. Texts that are not numbers count as 0.
 int restore_position(const QStringList &entries, const QString &order);
+
+// A row given as three texts without the dialog (a command line, a script),
+// checked as the dialog checks what it is given: the order one of those it
+// offers and not yet in rows, then the phase and the proportion. An empty
+// result means the row was appended to rows; otherwise it says why not, in
+// English (the dialog's own warning for the phase and proportion).
+QString take_harmonic_row(const QString &order, const QString &proportion, const QString &phase,
+                          std::vector<harmonic_value> &rows);
 
 } // namespace tonara

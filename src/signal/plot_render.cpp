@@ -32,7 +32,8 @@ void set_pen(QPainter &painter, const QColor &colour, int width)
 // drawn one by one exactly as separate calls would draw them.
 void draw_segments(QPainter &painter, const std::vector<plot_segment> &segments)
 {
-    static std::vector<QLine> lines; // GUI thread only; keeps its capacity
+    // Keeps its capacity; one per thread, since scripts draw from several at once.
+    thread_local std::vector<QLine> lines;
     lines.clear();
     for (const plot_segment &s : segments)
         lines.emplace_back(s.x1, s.y1, s.x2, s.y2);

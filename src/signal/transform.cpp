@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <mutex>
 
 namespace tonara {
 
@@ -180,9 +181,12 @@ private:
 
 const dif_plan &full_plan_for(int n)
 {
-    // One plan per size, built on first use; the GUI thread is the only caller,
-    // and the plans never change once built.
+    // One plan per size, built on first use. Scripts transform from several
+    // threads at once; a plan never changes once built, so only finding or
+    // adding it needs the lock.
+    static std::mutex guard;
     static std::map<int, std::unique_ptr<dif_plan>> plans;
+    const std::lock_guard<std::mutex> lock(guard);
     auto &slot = plans[n];
     if (!slot)
         slot = std::make_unique<dif_plan>(n, 1);
