@@ -218,22 +218,82 @@ std::optional<double> setting_value(const std::optional<output_setting> &setting
     return setting->value;
 }
 
-waveform_file read_file(const py::object &path_object)
+// How a CSV file is read, as tonara-cli's --layout and --column say it.
+csv_options csv_arg(const py::object &layout, const py::object &column, waveform_kind kind)
+{
+    csv_options options;
+    if (layout.is_none() && column.is_none())
+        return options;
+    if (kind != waveform_kind::csv)
+        throw py::value_error("layout and column are for CSV files");
+    if (!layout.is_none()) {
+        const std::string name = py::isinstance<py::str>(layout) ? layout.cast<std::string>() : std::string();
+        if (name == "auto")
+            options.layout = csv_layout_choice::automatic;
+        else if (name == "written")
+            options.layout = csv_layout_choice::written;
+        else if (name == "plain")
+            options.layout = csv_layout_choice::plain;
+        else
+            throw py::value_error("layout must be \"auto\", \"written\" or \"plain\", not "
+                                  + std::string(py::repr(layout)));
+    }
+    if (!column.is_none()) {
+        if (!PyIndex_Check(column.ptr()) || py::isinstance<py::bool_>(column))
+            throw py::type_error("column must be a whole number, not "
+                                 + std::string(py::str(column.get_type().attr("__name__"))));
+        const long long field = py::int_(column).cast<long long>();
+        if (field < 1 || field > max_csv_column)
+            throw py::value_error("column must be a field number from 1 to " + std::to_string(max_csv_column)
+                                  + ", not " + std::to_string(field));
+        options.column = int(field);
+    }
+    return options;
+}
+
+void warn(const QString &message)
+{
+    if (PyErr_WarnEx(PyExc_UserWarning, utf8(message).c_str(), 1) != 0)
+        throw py::error_already_set();
+}
+
+waveform_file read_file(const py::object &path_object, const py::object &layout, const py::object &column)
 {
     const QString path = path_arg(path_object);
     const py::str shown = path_text(path_object);
+    const waveform_kind kind = waveform_kind_of(path);
+    const csv_options csv = csv_arg(layout, column, kind);
     opened_waveform file;
     {
         py::gil_scoped_release unlocked;
-        file = open_waveform_file(path, 0);
+        file = open_waveform_file(path, kind, 0, csv);
     }
     const std::string name = shown;
+    // The reasons tonara-cli gives, in the same words.
     if (file.kind == waveform_kind::none)
         throw file_error(name + ": not read: the name contains neither .wvt nor .csv");
     if (!file.readable)
         throw file_error("cannot read " + name + ": " + utf8(file.reason));
+    if (file.kind == waveform_kind::csv && file.layout.refusal != csv_refusal::none)
+        throw file_error(name + ": not read: " + utf8(refusal_reason(file.layout, true)));
     if (!file.accepted)
-        throw file_error(name + ": file error! (not a valid .wvt file)");
+        throw file_error(name + ": file error! ("
+                         + (file.kind == waveform_kind::csv ? "not a valid CSV file: " + utf8(file.reason)
+                                                            : std::string("not a valid .wvt file"))
+                         + ")");
+    if (file.kind == waveform_kind::csv) {
+        // Lines left unread are not an error, but a script should hear of them.
+        const QString where = QString::fromStdString(name);
+        if (file.layout.kind != csv_layout_kind::written && file.layout.data_lines > sample_count)
+            warn(QStringLiteral("%1: %2 data lines; only the first %3 are read")
+                     .arg(where, data_line_count(file.layout, true))
+                     .arg(sample_count));
+        if (file.layout.extra_lines > 0)
+            warn(QStringLiteral("%1: %2 sample lines after the %3 that the count in field 6 of line 2 "
+                                "takes are not read")
+                     .arg(where, data_line_count(file.layout, true))
+                     .arg(file.csv.count));
+    }
     py::array_t<double> samples = new_samples(file.samples.size());
     if (!file.samples.empty())
         std::memcpy(samples.mutable_data(), file.samples.data(), file.samples.size() * sizeof(double));
@@ -446,23 +506,35 @@ void ensure_application()
                                  "a QCoreApplication");
 }
 
-py::array_t<std::uint8_t> render(const py::object &given)
+// Device pixels per plot pixel, as tonara-cli render --scale takes them.
+constexpr int largest_scale = 4;
+
+py::array_t<std::uint8_t> render(const py::object &given, const py::object &scale_object)
 {
+    if (!PyIndex_Check(scale_object.ptr()) || py::isinstance<py::bool_>(scale_object))
+        throw py::type_error("scale must be a whole number, not "
+                             + std::string(py::str(scale_object.get_type().attr("__name__"))));
+    const long long scale = py::int_(scale_object).cast<long long>();
+    if (scale < 1 || scale > largest_scale)
+        throw py::value_error("scale must be 1.." + std::to_string(largest_scale) + ", not "
+                              + std::to_string(scale));
     const waveform_source source = source_arg(given, sample_count);
     ensure_application();
-    py::array_t<std::uint8_t> pixels({py::ssize_t(plot_height), py::ssize_t(plot_width), py::ssize_t(4)});
+    const int width = plot_width * int(scale);
+    const int height = plot_height * int(scale);
+    py::array_t<std::uint8_t> pixels({py::ssize_t(height), py::ssize_t(width), py::ssize_t(4)});
     std::uint8_t *out = pixels.mutable_data();
     {
         py::gil_scoped_release unlocked;
         const std::vector<double> samples = samples_of(source, true);
-        QImage image = make_plot_image();
+        QImage image = make_plot_image(qreal(scale));
         plot_builder plots;
         render_plots(image, plots.describe(samples.data(), int(samples.size())));
         // Straight (not premultiplied) alpha, bytes in R, G, B, A order, as
         // image files and array libraries expect them.
         const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-        for (int y = 0; y < plot_height; ++y)
-            std::memcpy(out + std::size_t(y) * plot_width * 4, rgba.constScanLine(y), std::size_t(plot_width) * 4);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(out + std::size_t(y) * width * 4, rgba.constScanLine(y), std::size_t(width) * 4);
     }
     return pixels;
 }
@@ -478,7 +550,9 @@ py::object to_python(const QJsonValue &value, const QString &key)
     case QJsonValue::Bool:
         return py::bool_(value.toBool());
     case QJsonValue::Double:
-        if (key == QLatin1String("samples") || key == QLatin1String("order"))
+        if (key == QLatin1String("samples") || key == QLatin1String("order")
+            || key == QLatin1String("thd_highest_order") || key == QLatin1String("periods")
+            || key == QLatin1String("column"))
             return py::int_(value.toInt());
         return py::float_(value.toDouble());
     case QJsonValue::String:
@@ -500,26 +574,31 @@ py::object to_python(const QJsonValue &value, const QString &key)
     return py::none();
 }
 
-py::dict figures(const py::object &given, int highest)
+py::dict figures(const py::object &given, int highest, int periods)
 {
     if (highest < 1 || highest > max_reported_harmonic)
         throw py::value_error("harmonics must be 1.." + std::to_string(max_reported_harmonic) + ", not "
                               + std::to_string(highest));
+    if (periods < 1)
+        throw py::value_error("periods must be a whole number from 1, not " + std::to_string(periods));
     const waveform_source source = source_arg(given, 0);
     QString path;
     if (source.file)
         path = QString::fromStdString(std::string(source.file->path));
     QJsonObject result;
+    QString problem;
     {
         py::gil_scoped_release unlocked;
-        if (source.file) {
-            result = report_json(report_file(path, source.file->file, highest));
-        } else {
-            const std::vector<double> samples = samples_of(source, false);
-            const int count = int(samples.size());
-            result = figures_json(report_samples(samples.data(), count, highest));
-        }
+        const std::vector<double> samples = source.file ? std::vector<double>() : samples_of(source, false);
+        const int count = source.file ? int(source.file->file.samples.size()) : int(samples.size());
+        problem = periods_problem(periods, count);
+        if (problem.isEmpty())
+            result = source.file
+                ? report_json(report_file(path, source.file->file, highest, periods))
+                : figures_json(report_samples(samples.data(), count, highest, periods));
     }
+    if (!problem.isEmpty())
+        throw py::value_error("periods=" + std::to_string(periods) + ": " + utf8(problem));
     return to_python(result, QString()).cast<py::dict>();
 }
 
@@ -548,7 +627,7 @@ Tonara window and tonara-cli, on numpy arrays:
     read(path)                 a .wvt or CSV file, as the window opens it
     write_wvt(path, ...)       the .wvt file the window saves
     wvt_text(...)              the same bytes, returned
-    render(waveform)           the 510 x 422 plot image, RGBA pixels
+    render(waveform, scale=1)  the 510 x 422 plot image, RGBA pixels
     figures(waveform)          levels, distortion and more, as a dict
     parse_frequency(text), parse_amplitude(text), parse_offset(text)
                                the output fields' reading of a typed value
@@ -625,6 +704,24 @@ the file (limited to their ranges), None where the file does not name them.)doc"
                 return py::make_tuple(f.file.csv.range_min, f.file.csv.range_max);
             },
             "A CSV file's (min, max) data range as a save writes it, else None.")
+        .def_property_readonly(
+            "layout",
+            [](const waveform_file &f) -> py::object {
+                if (f.file.kind != waveform_kind::csv)
+                    return py::none();
+                return py::str(layout_name(f.file.layout.kind));
+            },
+            "How a CSV file was read: \"written\" (the count in field 6 of line 2),\n"
+            "\"plain\" (every line of its numeric block, as asked) or \"detected\"; None\n"
+            "for a .wvt file.")
+        .def_property_readonly(
+            "column",
+            [](const waveform_file &f) -> py::object {
+                if (f.file.kind != waveform_kind::csv)
+                    return py::none();
+                return py::int_(f.file.layout.column);
+            },
+            "The field (1 = first) of a CSV file the samples came from; None for a .wvt file.")
         .def("__repr__", [](const waveform_file &f) {
             return "<tonara.WaveformFile " + std::string(py::repr(f.path)) + " kind="
                 + (f.file.kind == waveform_kind::wvt ? "'wvt'" : "'csv'")
@@ -646,13 +743,27 @@ Raises ValueError with the add dialog's message for a row it would refuse
 error !", "Amplitude data error !") or for an order outside 2..99 or given
 twice; TypeError for a row that is not three numbers or texts.)doc");
 
-    m.def("read", &read_file, py::arg("path"),
-          R"doc(read(path) -> WaveformFile
+    m.def("read", &read_file, py::arg("path"), py::arg("layout") = py::none(), py::arg("column") = py::none(),
+          R"doc(read(path, layout=None, column=None) -> WaveformFile
 
 Reads a waveform file as the window opens it: as .wvt when the name contains
 ".wvt", else as CSV when it contains ".csv" (any letter case). path is a str,
-bytes or os.PathLike. Raises FileError with the reason when the file cannot
-be read, has neither name, or is refused.)doc");
+bytes or os.PathLike.
+
+A CSV file with a whole-number count in field 6 of line 2 is read as written;
+any other (an export of another instrument, say) as detected: the block of
+numeric lines after any header or settings lines, the samples from its first
+column that is not an index or time axis, at most 32768 lines. As tonara-cli's
+--layout and --column, for CSV files only:
+  layout  "auto" (None), "written" (the count in field 6 of line 2, samples
+          from line 2) or "plain" (every line of the numeric block);
+  column  the field the samples are in, 1 = first (None: the layout's).
+The result's layout and column say how the file was read. Lines left unread
+give a UserWarning.
+
+Raises FileError with the reason when the file cannot be read, has neither
+name, or is refused; ValueError for a bad layout or column, or either for a
+file that is not CSV.)doc");
 
     m.def("wvt_text", &wvt_text, py::arg("samples_or_table"), py::arg("frequency") = py::none(),
           py::arg("amplitude") = py::none(), py::arg("offset") = py::none(), py::arg("date") = py::none(),
@@ -685,27 +796,35 @@ or a "yyyy-MM-dd hh:mm:ss" text; None is the current local time.
 Raises ValueError for refused rows, samples or dates, FileError when the
 file cannot be written.)doc");
 
-    m.def("render", &render, py::arg("waveform"),
-          R"doc(render(waveform) -> numpy.ndarray
+    m.def("render", &render, py::arg("waveform"), py::arg("scale") = 1,
+          R"doc(render(waveform, scale=1) -> numpy.ndarray
 
 The plot image the window draws: a uint8 array of shape (422, 510, 4), RGBA
 with straight alpha, transparent outside the two plot frames; pixel for pixel
-what tonara-cli render writes. waveform is a harmonic table, a WaveformFile
+what tonara-cli render writes. scale 1..4 gives an image scale times as wide
+and as high, drawn as the window draws on a screen of that many device pixels
+per pixel (tonara-cli render --scale): the same plot, sharp. waveform is a harmonic table, a WaveformFile
 (rescaled as the window rescales an opened file) or 1..32768 samples drawn
 as given (0..16383 fills the plot). Needs no display: the offscreen platform
 serves unless QT_QPA_PLATFORM names another one.
 
 With matplotlib: matplotlib.pyplot.imshow(tonara.render(table)).)doc");
 
-    m.def("figures", &figures, py::arg("waveform"), py::arg("harmonics") = 10,
-          R"doc(figures(waveform, harmonics=10) -> dict
+    m.def("figures", &figures, py::arg("waveform"), py::arg("harmonics") = 10, py::arg("periods") = 1,
+          R"doc(figures(waveform, harmonics=10, periods=1) -> dict
 
-What tonara-cli info --json prints, as a dict: minimum, maximum, mean, RMS
-about the mean, crest factor, the levels of harmonics 1..harmonics in dB
-relative to the fundamental and the total harmonic distortion (None where a
-value does not exist). For a WaveformFile also the file, its reader, the
-fields and settings the window shows and a CSV file's data range. waveform
-is a WaveformFile, a harmonic table or samples taken as one period.)doc");
+What tonara-cli info --json [--harmonics N] [--periods P] prints, as a dict:
+minimum, maximum, mean, RMS about the mean, crest factor; the levels of
+harmonics 1..harmonics in dB relative to the fundamental (None below the
+noise floor, with below_noise True) and the total harmonic distortion over
+every harmonic the record holds (thd_highest_order); the noise floor and the
+value step; periods, the periods the record holds as estimated from its
+autocorrelation (periods_estimate) and a warning text when that is not
+periods (periods_warning, else None). None where a value does not exist.
+For a WaveformFile also the file, its reader, the fields and settings the
+window shows and a CSV file's layout, column and data range. waveform is a
+WaveformFile, a harmonic table or samples, taken as `periods` periods
+(1..half the sample count).)doc");
 
     m.def("parse_frequency", [](const std::string &text) { return parse_setting(text, frequency_entry); },
           py::arg("text"),

@@ -18,15 +18,16 @@ DATE = "2024-05-17 14:03:09"
 
 @pytest.fixture(scope="session")
 def cli():
-    """Runs tonara-cli with the given arguments; returns the finished process."""
+    """Runs tonara-cli with the given arguments, expecting the exit status
+    given (0 unless told); returns the finished process."""
     program = os.environ.get("TONARA_CLI")
     if not program:
         pytest.fail("TONARA_CLI must name the tonara-cli executable")
 
-    def run(*arguments, cwd=None):
+    def run(*arguments, cwd=None, status=0):
         done = subprocess.run([program, *map(os.fsdecode, arguments)], cwd=cwd,
                               capture_output=True, timeout=60)
-        assert done.returncode == 0, done.stderr.decode()
+        assert done.returncode == status, done.stderr.decode()
         return done
 
     return run
@@ -66,31 +67,36 @@ def png_pixels(data):
     assert (depth, colour, interlace) == (8, 6, 0), "expected 8-bit RGBA, not interlaced"
     raw = zlib.decompress(idat)
     stride = width * 4
-    rows = numpy.zeros((height, stride), dtype=numpy.int32)
-    previous = numpy.zeros(stride, dtype=numpy.int32)
+    rows = numpy.zeros((height, stride), dtype=numpy.uint8)
+    previous = bytes(stride)
+    # Plain loops over bytes for the filters that depend on the pixel to the
+    # left: fast enough for images of a few million bytes (render's --scale).
     for y in range(height):
         start = y * (stride + 1)
         kind = raw[start]
-        line = numpy.frombuffer(raw, dtype=numpy.uint8, count=stride, offset=start + 1).astype(numpy.int32)
+        line = raw[start + 1:start + 1 + stride]
         if kind == 0:
-            current = line
+            current = bytes(line)
         elif kind == 2:
-            current = (line + previous) & 255
-        else:  # sub, average and Paeth depend on the pixel to the left
-            current = numpy.zeros(stride, dtype=numpy.int32)
+            current = bytes((numpy.frombuffer(line, numpy.uint8) + numpy.frombuffer(previous, numpy.uint8))
+                            .astype(numpy.uint8))
+        else:
+            current = bytearray(line)
             for x in range(stride):
                 left = current[x - 4] if x >= 4 else 0
-                up = previous[x]
-                corner = previous[x - 4] if x >= 4 else 0
                 if kind == 1:
                     guess = left
-                elif kind == 3:
-                    guess = (left + up) // 2
                 else:
-                    p = left + up - corner
-                    pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                    guess = left if pa <= pb and pa <= pc else up if pb <= pc else corner
-                current[x] = (line[x] + guess) & 255
-        rows[y] = current
+                    up = previous[x]
+                    if kind == 3:
+                        guess = (left + up) >> 1
+                    else:  # Paeth
+                        corner = previous[x - 4] if x >= 4 else 0
+                        p = left + up - corner
+                        pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                        guess = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+                current[x] = (current[x] + guess) & 255
+            current = bytes(current)
+        rows[y] = numpy.frombuffer(current, numpy.uint8)
         previous = current
-    return rows.astype(numpy.uint8).reshape(height, width, 4)
+    return rows.reshape(height, width, 4)

@@ -12,7 +12,7 @@ import numpy
 import pytest
 
 import tonara
-from conftest import DATE
+from conftest import DATE, FIXTURES
 
 SQUARE = [(3, 33.3, 0), (5, 20, 0)]
 
@@ -39,6 +39,99 @@ def test_read_gives_what_tonara_cli_info_shows(name, fixture_copy, cli):
     else:
         assert got.datarange is None
     assert tonara.figures(got, harmonics=4) == {**shown, "file": str(path)}
+
+
+@pytest.mark.parametrize("name, layout, column, periods", [
+    ("two_channels.csv", None, None, 1),
+    ("two_channels.csv", None, 3, 1),
+    ("two_channels.csv", "plain", 2, 1),
+    ("scope.csv", None, 2, 1),
+    ("short.csv", "plain", None, 1),
+    ("scope.csv", "written", None, 1),
+    ("short.csv", "auto", None, 1),
+    ("sine8.csv", None, None, 2),
+    ("sine8.csv", None, None, 4),
+    ("header.wvt", None, None, 3),
+])
+def test_read_and_figures_take_the_options_of_tonara_cli_info(name, layout, column, periods,
+                                                              fixture_copy, cli):
+    path = fixture_copy(name)
+    options = ["--periods", str(periods)]
+    options += ["--layout", layout] if layout else []
+    options += ["--column", str(column)] if column else []
+    shown = json.loads(cli("info", path, "--json", *options).stdout)
+    got = tonara.read(path, layout=layout, column=column)
+    assert (got.layout, got.column) == (shown.get("layout"), shown.get("column"))
+    assert len(got.samples) == shown["samples"]
+    assert tonara.figures(got, periods=periods) == {**shown, "file": str(path)}
+    # The samples alone give the same figures.
+    alone = tonara.figures(got.samples, periods=periods)
+    assert alone == {key: value for key, value in shown.items() if key in alone}
+
+
+def test_csv_samples_come_from_the_column_asked_for(fixture_copy):
+    path = fixture_copy("two_channels.csv")
+    second, third = tonara.read(path), tonara.read(path, column=3)
+    assert (second.layout, second.column, third.column) == ("detected", 2, 3)
+    assert second.samples[:3].tolist() == [3.28, 3.24, 2.10]
+    assert third.samples[:3].tolist() == [0.96, 0.96, 0.94]
+
+
+@pytest.mark.parametrize("name, options, error, message", [
+    ("scope.csv", {"layout": "guess"}, ValueError, """layout must be "auto", "written" or "plain", not 'guess'"""),
+    ("scope.csv", {"layout": 1}, ValueError, """layout must be "auto", "written" or "plain", not 1"""),
+    ("scope.csv", {"column": 0}, ValueError, "column must be a field number from 1 to 9999, not 0"),
+    ("scope.csv", {"column": 10000}, ValueError, "column must be a field number from 1 to 9999, not 10000"),
+    ("scope.csv", {"column": 1.0}, TypeError, "column must be a whole number, not float"),
+    ("header.wvt", {"layout": "plain"}, ValueError, "layout and column are for CSV files"),
+    ("header.wvt", {"column": 1}, ValueError, "layout and column are for CSV files"),
+])
+def test_bad_layout_or_column(name, options, error, message, fixture_copy):
+    with pytest.raises(error) as raised:
+        tonara.read(fixture_copy(name), **options)
+    assert str(raised.value) == message
+
+
+def cli_said(done):
+    """What tonara-cli wrote on stderr, without its name."""
+    return [line.removeprefix("tonara-cli: ") for line in done.stderr.decode().splitlines()]
+
+
+@pytest.mark.parametrize("name, layout, column", [
+    ("axes.csv", None, None),
+    ("scope.csv", "plain", None),
+    ("two_channels.csv", None, 6),
+])
+def test_refused_csv_files_give_tonara_cli_reason(name, layout, column, fixture_copy, cli):
+    path = fixture_copy(name)
+    options = (["--layout", layout] if layout else []) + (["--column", str(column)] if column else [])
+    refusal = cli_said(cli("info", path, *options, status=1))
+    with pytest.raises(tonara.FileError) as raised:
+        tonara.read(path, layout=layout, column=column)
+    assert [str(raised.value)] == refusal
+
+
+def long_export(path):
+    path.write_text("time,volts\n" + "".join(f"{i},{i % 7}\n" for i in range(40000)))
+    return path
+
+
+def two_channels(path):
+    path.write_bytes((FIXTURES / "two_channels.csv").read_bytes())
+    return path
+
+
+@pytest.mark.parametrize("make, layout, count", [
+    (long_export, None, 32768),
+    (two_channels, "written", 2),
+], ids=["beyond-32768", "beyond-the-count"])
+def test_unread_lines_warn_as_tonara_cli_does(make, layout, count, tmp_path, cli):
+    path = make(tmp_path / "unread.csv")
+    said = cli_said(cli("info", path, *(["--layout", layout] if layout else [])))
+    with pytest.warns(UserWarning) as caught:
+        got = tonara.read(path, layout=layout)
+    assert [str(w.message) for w in caught] == said
+    assert len(got.samples) == count
 
 
 def test_wvt_values_are_limited_like_the_fields(fixture_copy):

@@ -32,6 +32,34 @@ def test_file_draws_as_tonara_cli_renders_it(name, fixture_copy, tmp_path, cli):
     assert numpy.array_equal(tonara.render(tonara.read(path)), png_pixels((tmp_path / "plot.png").read_bytes()))
 
 
+@pytest.mark.parametrize("source, scale", [(SQUARE, 2), ([], 3), ("sine8.csv", 4)],
+                         ids=["square-2", "fundamental-3", "csv-4"])
+def test_scaled_image_is_tonara_cli_render_at_that_scale(source, scale, fixture_copy, tmp_path, cli):
+    if isinstance(source, str):
+        waveform = tonara.read(fixture_copy(source))
+        given = [waveform.path]
+    else:
+        waveform, given = source, cli_harmonics(source)
+    cli("render", *given, "--scale", str(scale), "-o", tmp_path / "plot.png")
+    pixels = tonara.render(waveform, scale=scale)
+    assert pixels.shape == (422 * scale, 510 * scale, 4)
+    assert numpy.array_equal(pixels, png_pixels((tmp_path / "plot.png").read_bytes()))
+
+
+@pytest.mark.parametrize("scale, error, message", [
+    (0, ValueError, "scale must be 1..4, not 0"),
+    (5, ValueError, "scale must be 1..4, not 5"),
+    (-1, ValueError, "scale must be 1..4, not -1"),
+    (2.0, TypeError, "scale must be a whole number, not float"),
+    (True, TypeError, "scale must be a whole number, not bool"),
+    ("2", TypeError, "scale must be a whole number, not str"),
+])
+def test_scale_is_a_whole_number_from_1_to_4(scale, error, message):
+    with pytest.raises(error) as raised:
+        tonara.render(SQUARE, scale=scale)
+    assert str(raised.value) == message
+
+
 @pytest.mark.parametrize("samples, error, message", [
     (numpy.array([]), ValueError, "expected 1..32768 samples, not 0"),
     (numpy.zeros(40000), ValueError, "expected 1..32768 samples, not 40000"),
@@ -90,6 +118,29 @@ def test_figures_that_have_no_value_are_none(samples, expected):
 def test_figures_take_harmonics_1_to_100(highest):
     with pytest.raises(ValueError, match="harmonics must be 1..100"):
         tonara.figures(SQUARE, harmonics=highest)
+
+
+@pytest.mark.parametrize("samples, periods, message", [
+    (SQUARE, 0, "periods must be a whole number from 1, not 0"),
+    (SQUARE, -3, "periods must be a whole number from 1, not -3"),
+    (SQUARE, 16385, "periods=16385: 32768 samples hold at most 16384 periods"),
+    ([1.0, 2.0, 3.0], 2, "periods=2: 3 samples hold at most 1 periods"),
+])
+def test_figures_take_the_periods_the_samples_can_hold(samples, periods, message):
+    with pytest.raises(ValueError) as raised:
+        tonara.figures(samples, periods=periods)
+    assert str(raised.value) == message
+
+
+def test_periods_name_the_harmonics_and_warn_when_the_record_disagrees():
+    # Three periods of the square wave: harmonic k is bin 3k.
+    three = numpy.tile(tonara.synthesize(SQUARE)[::3], 3)
+    right = tonara.figures(three, harmonics=7, periods=3)
+    assert right["periods"] == 3 and right["periods_warning"] is None
+    assert right["periods_estimate"] == pytest.approx(3, rel=0.02)
+    assert [round(h["level_db"] or -999) for h in right["harmonics"][2::2]] == [-10, -14, -17]
+    wrong = tonara.figures(three, harmonics=7)
+    assert wrong["periods"] == 1 and wrong["periods_warning"].startswith("the record holds about 3 periods, not 1")
 
 
 @pytest.mark.parametrize("parse, typed, value", [
