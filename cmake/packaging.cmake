@@ -22,6 +22,30 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-zenhei")
+# The Python module, when it is built, goes into the package too: it is small
+# and made from the same libraries. It serves the distribution's python3 (the
+# version it was built for, which the package therefore depends on), from the
+# distribution's own module directory, and needs numpy for everything but
+# being imported.
+if(TONARA_PYTHON_MODULE_DIR)
+  string(REGEX MATCH "^([0-9]+)\\.([0-9]+)$" tonara_python_here "${TONARA_PYTHON_VERSION}")
+  math(EXPR tonara_python_next "${CMAKE_MATCH_2} + 1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "python3 (>= ${tonara_python_here}~), python3 (<< ${CMAKE_MATCH_1}.${tonara_python_next})")
+  string(APPEND CPACK_DEBIAN_PACKAGE_RECOMMENDS ", python3-numpy")
+  string(APPEND CPACK_PACKAGE_DESCRIPTION "
+
+The Python module tonara gives the same synthesis, files, pictures and
+figures to scripts and notebooks, on numpy arrays.")
+  set(tonara_debian_python_dir lib/python3/dist-packages)
+  if(NOT TONARA_PYTHON_MODULE_DIR STREQUAL tonara_debian_python_dir)
+    # A build for another prefix (/usr/local) installs the module into that
+    # prefix's versioned directory, which the package's /usr does not search.
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/python-package-dir.cmake.in
+                   ${CMAKE_BINARY_DIR}/python-package-dir.cmake @ONLY)
+    set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_BINARY_DIR}/python-package-dir.cmake)
+  endif()
+endif()
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)

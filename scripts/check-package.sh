@@ -35,6 +35,10 @@ grep -q '^\[length\] = 32768;' square.wvt
 # render is a program of its own, installed out of PATH.
 tonara-cli render square.wvt -o square.png
 [ "$(head -c 8 square.png | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ]
+# The Python module, when the package holds it, serves the system's python3.
+if dpkg -L tonara | grep -q '/dist-packages/tonara\.'; then
+  /usr/bin/python3 -c 'import tonara; assert len(tonara.synthesize([(3, 33.3, 0)])) == tonara.SAMPLE_COUNT'
+fi
 # The window starts from PATH and keeps running until stopped.
 status=0
 QT_QPA_PLATFORM=offscreen timeout 3 tonara >/dev/null 2>&1 || status=$?
