@@ -18,6 +18,13 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 linux_cli="$(cd "$(dirname "${1:-$root/build/test/src/cli/tonara-cli}")" && pwd)/$(basename "${1:-tonara-cli}")"
 out="$root/build/windows"
 
+# The test suites of the pure computation (numbers, file texts and readers,
+# synthesis, transform, plot geometry, figures, harmonic rules) also run as
+# Windows programs: the C runtime there is another one, with its own maths
+# and its own German locale.
+core_suites=(tst_number_text tst_wvt_format tst_csv_format tst_reader_findings tst_synthesis
+             tst_transform tst_plot_geometry tst_waveform_figures tst_harmonic_rules)
+
 if [ -z "${TONARA_UNDER_XVFB:-}" ]; then
   archive="${TONARA_QT_ARCHIVE:-$root/../shared/toolchains/qt5.15.8-mingw64.tar.xz}"
   if [ ! -f "$archive" ] && [ -z "${TONARA_REQUIRE_WINDOWS:-}" ]; then
@@ -31,6 +38,7 @@ if [ -z "${TONARA_UNDER_XVFB:-}" ]; then
   fi
   [ -x "$linux_cli" ] || { echo "test-windows: no Linux tonara-cli at $linux_cli" >&2; exit 1; }
   bash "$root/scripts/build-windows.sh" "$out"
+  cmake --build "$out/cmake" -j"$(nproc)" --target "${core_suites[@]}"
   # One X server for the whole run: Wine wants a display even for console
   # programs now and then, and the window needs one.
   TONARA_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$linux_cli"
@@ -165,6 +173,21 @@ for input in linux-square.wvt linux-phases.wvt scope.csv; do
     pass "render $input: the axis numbers span columns $windows_left..$((windows_left + windows_width)) (Linux: $linux_left..$((linux_left + linux_width)))"
   else
     fail "render $input: axis numbers missing or misplaced (${windows_width:-0} columns from ${windows_left:-?}; Linux $linux_width from $linux_left)"
+  fi
+done
+
+echo "== test suites as Windows programs"
+mkdir -p suites
+cp "$app"/*.dll "$out/qt/opt/tonara-qt5-mingw64/bin/Qt5Test.dll" suites/
+cp -r "$app/platforms" suites/
+for suite in "${core_suites[@]}"; do
+  find "$out/cmake/tests" -name "$suite.exe" -exec cp {} suites/ \;
+  (cd suites && QT_QPA_PLATFORM=offscreen wine "./$suite.exe" -o "$suite.txt,txt" > /dev/null 2>&1) || true
+  totals="$(tr -d '\r' < "suites/$suite.txt" 2>/dev/null | grep '^Totals:' || true)"
+  if echo "$totals" | grep ' 0 failed' > /dev/null; then
+    pass "$suite: $totals"
+  else
+    fail "$suite: ${totals:-no result}"; tr -d '\r' < "suites/$suite.txt" 2>/dev/null | grep -A2 '^FAIL' | head -n 9 || true
   fi
 done
 
