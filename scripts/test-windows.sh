@@ -10,12 +10,13 @@
 # console, so line ends are compared as LF). Pixel for pixel: the plot image of
 # render, but for the band below the spectrum axis where the axis numbers are
 # drawn in whatever font the system has. The window: it starts from the zip,
-# shows itself under its title, switches language on its button (the settings
-# file turns to "0") and ends on Quit. Screenshots of both languages are left
-# in OUT/shots. Exits non-zero when a check fails.
+# shows itself under its title, takes a typed frequency, switches language on
+# its button (the settings file turns to "0"), ends on Quit, and looks the same
+# under a German locale. Screenshots are left in OUT/shots. Exits non-zero
+# when a check fails; skips (status 0) when the Qt for Windows is missing.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-linux_cli="$(cd "$(dirname "${1:-$root/build/test/src/cli/tonara-cli}")" && pwd)/$(basename "${1:-tonara-cli}")"
+linux_cli="$(realpath -m "${1:-$root/build/test/src/cli/tonara-cli}")"
 out="$root/build/windows"
 
 # The test suites of the pure computation (numbers, file texts and readers,
