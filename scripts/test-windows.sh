@@ -60,6 +60,9 @@ wine_loader=/usr/lib/wine/wine64
 wine() { timeout -k 10 "${WINE_TIMEOUT:-120}" "$wine_loader" "$@"; }
 stop_wine() { timeout 20 wineserver -k 2>/dev/null || true; }
 trap stop_wine EXIT
+# A Wine server left from a run on another display would keep its desktop
+# there, and the window would never show on ours.
+stop_wine
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "== making the Wine prefix"
   WINE_TIMEOUT=300 wine wineboot --init >/dev/null 2>&1 || true
