@@ -206,6 +206,7 @@ exe_check() { # file, wanted subsystem text
 }
 exe_check tonara.exe "Windows GUI"
 exe_check tonara-cli.exe "Windows CUI"
+exe_check tonara-cli-render.exe "Windows CUI"
 # The icon is in the executables: the 32 x 32 image of velmora.ico (its
 # second directory entry) appears among their bytes.
 for exe in tonara.exe tonara-cli.exe; do
