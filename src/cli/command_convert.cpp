@@ -8,7 +8,7 @@ namespace {
 
 const char help_text[] =
     "Usage: tonara-cli convert IN.csv [--frequency TEXT] [--amplitude TEXT] [--offset TEXT]\n"
-    "                          [--date DATE] -o OUT.wvt\n"
+    "                          [--date DATE] [--strict] -o OUT.wvt\n"
     "\n"
     "Writes the .wvt file the window saves after opening a CSV file: the CSV's own\n"
     "samples in five-decimal form and their data range. The CSV file is line 1 a\n"
