@@ -44,6 +44,29 @@ bool same(const std::optional<double> &a, const std::optional<double> &b)
            (!a || (*a == *b && std::signbit(*a) == std::signbit(*b)));
 }
 
+// An accepted file saved again reads back to the same values, and saving
+// that one gives the same bytes. Only a first value too long to follow the
+// [data] line's break may be written as the nearest number that fits.
+void require_write_back(const tonara::wvt_contents &read)
+{
+    tonara::wave_settings settings;
+    settings.date = "2024-05-17 14:03:09";
+    const int count = int(read.samples.size());
+    const std::string saved =
+        tonara::compose_wvt_sourced_wvt(settings, read.range_text, count, read.data_text);
+    const tonara::wvt_contents back = tonara::read_wvt_text(saved, 0);
+    FUZZ_REQUIRE(back.accepted);
+    FUZZ_REQUIRE(back.length && *back.length == count);
+    FUZZ_REQUIRE(back.samples.size() == read.samples.size());
+    for (std::size_t i = 1; i < back.samples.size(); ++i)
+        FUZZ_REQUIRE(back.samples[i] == read.samples[i]);
+    const double first = read.samples[0];
+    FUZZ_REQUIRE(std::fabs(back.samples[0] - first) <= 1e-9 * std::fabs(first));
+    FUZZ_REQUIRE(tonara::compose_wvt_sourced_wvt(settings, back.range_text, count,
+                                                 back.data_text)
+                 == saved);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t size)
@@ -57,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t siz
             size, [&] { return tonara::read_wvt_text(bytes, previous); });
         require_sane(contents, previous);
         if (previous == previous_lengths[0]) {
+            if (contents.accepted)
+                require_write_back(contents);
             first = std::move(contents);
             continue;
         }

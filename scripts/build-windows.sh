@@ -23,16 +23,17 @@ if [ ! -f "$qt/.unpacked" ] || [ "$archive" -nt "$qt/.unpacked" ]; then
   touch "$qt/.unpacked"
 fi
 
-echo "== cross-building tonara.exe and tonara-cli.exe"
+echo "== cross-building tonara.exe and tonara-cli.exe (with tonara-cli-render.exe, its render command)"
 cmake -S "$root" -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DTONARA_QT_WINDOWS="$qt" >/dev/null
-cmake --build "$out/cmake" -j"$(nproc)" --target tonara tonara-cli
+cmake --build "$out/cmake" -j"$(nproc)" --target tonara tonara-cli tonara-cli-render
 
 version="$(sed -n 's/^project(tonara VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
 name="tonara-$version-win64"
 stage="$out/stage/$name"
 rm -rf "$out/stage" && mkdir -p "$stage"
-cp "$out/cmake/src/tonara.exe" "$out/cmake/src/cli/tonara-cli.exe" "$stage/"
+cp "$out/cmake/src/tonara.exe" "$out/cmake/src/cli/tonara-cli.exe" \
+  "$out/cmake/src/cli/tonara-cli-render.exe" "$stage/"
 x86_64-w64-mingw32-strip "$stage"/*.exe
 
 # Plugins: the platform (tonara-cli render draws through it too, for the

@@ -10,13 +10,21 @@
 # console, so line ends are compared as LF). Pixel for pixel: the plot image of
 # render, but for the band below the spectrum axis where the axis numbers are
 # drawn in whatever font the system has. The window: it starts from the zip,
-# shows itself under its title, switches language on its button (the settings
-# file turns to "0") and ends on Quit. Screenshots of both languages are left
-# in OUT/shots. Exits non-zero when a check fails.
+# shows itself under its title, takes a typed frequency, switches language on
+# its button (the settings file turns to "0"), ends on Quit, and looks the same
+# under a German locale. Screenshots are left in OUT/shots. Exits non-zero
+# when a check fails; skips (status 0) when the Qt for Windows is missing.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-linux_cli="$(cd "$(dirname "${1:-$root/build/test/src/cli/tonara-cli}")" && pwd)/$(basename "${1:-tonara-cli}")"
+linux_cli="$(realpath -m "${1:-$root/build/test/src/cli/tonara-cli}")"
 out="$root/build/windows"
+
+# The test suites of the pure computation (numbers, file texts and readers,
+# synthesis, transform, plot geometry, figures, harmonic rules) also run as
+# Windows programs: the C runtime there is another one, with its own maths
+# and its own German locale.
+core_suites=(tst_number_text tst_wvt_format tst_csv_format tst_reader_findings tst_synthesis
+             tst_transform tst_plot_geometry tst_waveform_figures tst_harmonic_rules)
 
 if [ -z "${TONARA_UNDER_XVFB:-}" ]; then
   archive="${TONARA_QT_ARCHIVE:-$root/../shared/toolchains/qt5.15.8-mingw64.tar.xz}"
@@ -31,6 +39,7 @@ if [ -z "${TONARA_UNDER_XVFB:-}" ]; then
   fi
   [ -x "$linux_cli" ] || { echo "test-windows: no Linux tonara-cli at $linux_cli" >&2; exit 1; }
   bash "$root/scripts/build-windows.sh" "$out"
+  cmake --build "$out/cmake" -j"$(nproc)" --target "${core_suites[@]}"
   # One X server for the whole run: Wine wants a display even for console
   # programs now and then, and the window needs one.
   TONARA_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$linux_cli"
@@ -51,6 +60,9 @@ wine_loader=/usr/lib/wine/wine64
 wine() { timeout -k 10 "${WINE_TIMEOUT:-120}" "$wine_loader" "$@"; }
 stop_wine() { timeout 20 wineserver -k 2>/dev/null || true; }
 trap stop_wine EXIT
+# A Wine server left from a run on another display would keep its desktop
+# there, and the window would never show on ours.
+stop_wine
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "== making the Wine prefix"
   WINE_TIMEOUT=300 wine wineboot --init >/dev/null 2>&1 || true
@@ -168,6 +180,21 @@ for input in linux-square.wvt linux-phases.wvt scope.csv; do
   fi
 done
 
+echo "== test suites as Windows programs"
+mkdir -p suites
+cp "$app"/*.dll "$out/qt/opt/tonara-qt5-mingw64/bin/Qt5Test.dll" suites/
+cp -r "$app/platforms" suites/
+for suite in "${core_suites[@]}"; do
+  find "$out/cmake/tests" -name "$suite.exe" -exec cp {} suites/ \;
+  (cd suites && QT_QPA_PLATFORM=offscreen wine "./$suite.exe" -o "$suite.txt,txt" > /dev/null 2>&1) || true
+  totals="$(tr -d '\r' < "suites/$suite.txt" 2>/dev/null | grep '^Totals:' || true)"
+  if echo "$totals" | grep ' 0 failed' > /dev/null; then
+    pass "$suite: $totals"
+  else
+    fail "$suite: ${totals:-no result}"; tr -d '\r' < "suites/$suite.txt" 2>/dev/null | grep -A2 '^FAIL' | head -n 9 || true
+  fi
+done
+
 echo "== tonara.exe"
 exe_check() { # file, wanted subsystem text
   local headers; headers="$(x86_64-w64-mingw32-objdump -p "$app/$1")"
@@ -179,6 +206,7 @@ exe_check() { # file, wanted subsystem text
 }
 exe_check tonara.exe "Windows GUI"
 exe_check tonara-cli.exe "Windows CUI"
+exe_check tonara-cli-render.exe "Windows CUI"
 # The icon is in the executables: the 32 x 32 image of velmora.ico (its
 # second directory entry) appears among their bytes.
 for exe in tonara.exe tonara-cli.exe; do

@@ -71,6 +71,7 @@ Section "Uninstall"
   ; Only what the installer put there: a folder the user chose may hold more.
   Delete "$INSTDIR\tonara.exe"
   Delete "$INSTDIR\tonara-cli.exe"
+  Delete "$INSTDIR\tonara-cli-render.exe"
   Delete "$INSTDIR\*.dll"
   Delete "$INSTDIR\velmora.ico"
   Delete "$INSTDIR\README.md"

@@ -18,7 +18,7 @@ const char help_text[] =
     "PHASE in whole degrees 0..359. \"tonara-cli synth --table\" reads it back: a\n"
     "file made by synth from a table in ascending order whose proportions have at\n"
     "most three decimals comes back byte for byte (measured: every table of up to\n"
-    "25 harmonics; a full table of 98 in 5 of 8 cases, the others within one unit\n"
+    "25 harmonics; a full table of 98 in 9 of 12 cases, the others within one unit\n"
     "per sample).\n"
     "\n"
     "A file that is not a harmonic sum of one period (one that no table of orders\n"

@@ -8,7 +8,7 @@ namespace {
 
 const char help_text[] =
     "Usage: tonara-cli convert IN.csv [--frequency TEXT] [--amplitude TEXT] [--offset TEXT]\n"
-    "                          [--date DATE] [--layout LAYOUT] [--column N] -o OUT.wvt\n"
+    "                          [--date DATE] [--layout LAYOUT] [--column N] [--strict] -o OUT.wvt\n"
     "\n"
     "Writes the .wvt file the window saves after opening a CSV file: the CSV's own\n"
     "samples in five-decimal form and their data range. A CSV file whose line 2\n"

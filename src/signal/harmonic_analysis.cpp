@@ -185,18 +185,23 @@ recovered_table recover_table(const double *samples, int count)
     };
     std::stable_sort(doubtful.begin(), doubtful.end(),
                      [&](std::size_t a, std::size_t b) { return doubt(a) > doubt(b); });
-    for (std::size_t r : doubtful) {
-        if (!(best.outside > 0 && tries < refine_budget))
-            break;
-        harmonic_value &row = table.rows[r];
-        const double kept = row.proportion;
-        row.proportion = round_to_thousandths(kept + (measured[r] > kept ? 0.001 : -0.001));
-        const fit f = row.proportion < 0.1 || row.proportion > 100 ? best : try_rows(table.rows);
-        if (f.better_than(best))
-            best = f;
-        else
-            row.proportion = kept;
-    }
+    // Flipping one row may only pay once the others are right, so this pass
+    // runs again after the stepping below, with a budget of its own.
+    auto flip_doubtful = [&](int budget) {
+        for (std::size_t r : doubtful) {
+            if (!(best.outside > 0 && budget-- > 0))
+                break;
+            harmonic_value &row = table.rows[r];
+            const double kept = row.proportion;
+            row.proportion = round_to_thousandths(kept + (measured[r] > kept ? 0.001 : -0.001));
+            const fit f = row.proportion < 0.1 || row.proportion > 100 ? best : try_rows(table.rows);
+            if (f.better_than(best))
+                best = f;
+            else
+                row.proportion = kept;
+        }
+    };
+    flip_doubtful(refine_budget);
 
     static const double proportion_steps[] = {0.001, -0.001, 0.002, -0.002, 0.004, -0.004};
     static const int phase_steps[] = {1, -1, 2, -2};
@@ -262,6 +267,7 @@ recovered_table recover_table(const double *samples, int count)
         if (!best.better_than(before))
             break;
     }
+    flip_doubtful(int(doubtful.size()));
     // The last synthesis tried may not be the best one; measure the table kept.
     best = try_rows(table.rows);
     table.largest_difference = best.largest;

@@ -23,7 +23,7 @@ struct recovered_table
 // then stepped a thousandth of a per cent or a degree at a time until the
 // samples written from them are the given ones, within a budget of tries.
 // Measured on random tables: every one of up to 25 rows came back exact,
-// full tables of 98 rows in 5 of 8 cases and otherwise within one unit. A
+// full tables of 98 rows in 9 of 12 cases and otherwise within one unit. A
 // record of another length, or one that no table reproduces within one
 // unit, is not found.
 recovered_table recover_table(const double *samples, int count);

@@ -236,10 +236,10 @@ double estimate_periods(const double *samples, int count, int stated)
     };
 
     // Leave the peak at lag 0 first (down to a clearly weaker match, so that
-    // noise on its flank does not count as a new peak), then take the first lag that matches
-    // and climb to the top of its peak.
-    // A match over a handful of samples says nothing: at least a quarter of
-    // the record, and at least 8 samples, must overlap.
+    // noise on its flank does not count as a new peak), then take the first
+    // lag that matches and climb to the top of its peak. A match over a
+    // handful of samples says nothing: at least a quarter of the record, and
+    // at least 8 samples, must overlap.
     const int last = count - std::max(count / 4, 8);
     int lag = 1;
     while (lag <= last && match(lag) >= periods_leave)
