@@ -625,10 +625,11 @@ Tonara window and tonara-cli, on numpy arrays:
 
     synthesize(harmonics)      one period, 32768 samples in 0..16383
     read(path)                 a .wvt or CSV file, as the window opens it
+                               (a CSV export's layout found as tonara-cli finds it)
     write_wvt(path, ...)       the .wvt file the window saves
     wvt_text(...)              the same bytes, returned
     render(waveform, scale=1)  the 510 x 422 plot image, RGBA pixels
-    figures(waveform)          levels, distortion and more, as a dict
+    figures(waveform)          levels, distortion, noise floor, periods, as a dict
     parse_frequency(text), parse_amplitude(text), parse_offset(text)
                                the output fields' reading of a typed value
 
