@@ -37,11 +37,16 @@ const char help_text[] =
 
 } // namespace
 
-int run_convert(const QStringList &arguments)
+QList<QCommandLineOption> convert_options()
 {
     QList<QCommandLineOption> options = settings_options();
     options << output_option() << strict_option() << csv_read_options();
-    command_line line(QStringLiteral("convert"), options);
+    return options;
+}
+
+int run_convert(const QStringList &arguments)
+{
+    command_line line(QStringLiteral("convert"), convert_options());
     int status = exit_done;
     const QByteArray help = QString::fromUtf8(help_text).arg(QLatin1String(csv_options_help)).toUtf8();
     if (!line.parse_or_help(arguments, help.constData(), status))

@@ -203,7 +203,7 @@ QString as_json(const report &r)
 
 } // namespace
 
-int run_info(const QStringList &arguments)
+QList<QCommandLineOption> info_options()
 {
     QList<QCommandLineOption> options{
         QCommandLineOption(QStringLiteral("json"), QStringLiteral("JSON output.")),
@@ -212,7 +212,12 @@ int run_info(const QStringList &arguments)
         QCommandLineOption(QStringLiteral("periods"), QStringLiteral("Periods in the record."),
                            QStringLiteral("P"))};
     options << csv_read_options();
-    command_line line(QStringLiteral("info"), options);
+    return options;
+}
+
+int run_info(const QStringList &arguments)
+{
+    command_line line(QStringLiteral("info"), info_options());
     int status = exit_done;
     const QByteArray help = QString::fromUtf8(help_text).arg(QLatin1String(csv_options_help)).toUtf8();
     if (!line.parse_or_help(arguments, help.constData(), status))

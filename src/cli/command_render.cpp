@@ -68,14 +68,19 @@ bool read_scale(const command_line &line, int &scale, int &status)
 
 } // namespace
 
-int run_render(const QStringList &arguments)
+QList<QCommandLineOption> render_options()
 {
     QList<QCommandLineOption> options{
         harmonic_option(), output_option(),
         QCommandLineOption(QStringLiteral("scale"), QStringLiteral("Pixels per plot pixel."),
                            QStringLiteral("N"))};
     options << csv_read_options();
-    command_line line(QStringLiteral("render"), options);
+    return options;
+}
+
+int run_render(const QStringList &arguments)
+{
+    command_line line(QStringLiteral("render"), render_options());
     int status = exit_done;
     const QByteArray help = QString::fromUtf8(help_text).arg(QLatin1String(csv_options_help)).toUtf8();
     if (!line.parse_or_help(arguments, help.constData(), status))

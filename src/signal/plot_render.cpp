@@ -32,7 +32,7 @@ void set_pen(QPainter &painter, const QColor &colour, int width)
 // drawn one by one exactly as separate calls would draw them.
 void draw_segments(QPainter &painter, const std::vector<plot_segment> &segments)
 {
-    static std::vector<QLine> lines; // GUI thread only; keeps its capacity
+    static thread_local std::vector<QLine> lines; // keeps its capacity
     lines.clear();
     for (const plot_segment &s : segments)
         lines.emplace_back(s.x1, s.y1, s.x2, s.y2);

@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
 
 namespace tonara {
 
@@ -180,9 +183,11 @@ private:
 
 const dif_plan &full_plan_for(int n)
 {
-    // One plan per size, built on first use; the GUI thread is the only caller,
-    // and the plans never change once built.
+    // One plan per size, built on first use and never changed once built;
+    // the command line's batches transform on several threads at once.
+    static std::mutex building;
     static std::map<int, std::unique_ptr<dif_plan>> plans;
+    const std::lock_guard<std::mutex> lock(building);
     auto &slot = plans[n];
     if (!slot)
         slot = std::make_unique<dif_plan>(n, 1);
