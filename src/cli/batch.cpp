@@ -22,6 +22,15 @@ const char batch_options_help[] =
     "  -j, --jobs N       with several files: how many are worked on at once\n"
     "                     (default: the processor's cores)\n";
 
+const char batch_help[] =
+    "\n"
+    "Several files are worked on at once, each as it would be alone; what each\n"
+    "prints comes in the order the files were named. A file that fails is named\n"
+    "on stderr and the others go on; the exit status is then 1. A line that cannot\n"
+    "work as a whole (a bad -j; for files written, -o with several files, two files\n"
+    "that give the same output name, a --out-dir that is not a directory) gives\n"
+    "exit status 2 before any file is read.\n";
+
 namespace {
 
 const QString jobs_name = QStringLiteral("jobs");

@@ -21,8 +21,9 @@ struct batch_command
     bool json_lines;
 };
 
-// The lines of help on -j and --out-dir.
+// The lines of help on -j, and those on what several files give.
 extern const char batch_options_help[];
+extern const char batch_help[];
 
 // Runs the command: unchanged on a line of one file, without -j and
 // --out-dir; else each file alone with -o DIR/NAME (NAME: the file's name,
