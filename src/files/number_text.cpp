@@ -207,6 +207,36 @@ std::string format_fixed5(double value)
 {
     if (!std::isfinite(value))
         value = 0.0;
+    // The digits are those of the exact value times 100000, rounded to a
+    // whole number. The product as computed is off by at most half a unit
+    // in its last place; unless that could decide the rounding (a value
+    // near a half, or too large) its whole number is the one, and writing
+    // it out costs far less than the general conversion. A file of 32768
+    // samples is written this way.
+    const double magnitude = std::fabs(value * 100000.0);
+    if (magnitude < 1e15) {
+        const double whole = std::floor(magnitude);
+        const double fraction = magnitude - whole;
+        if (std::fabs(fraction - 0.5) > magnitude * 0x1p-50 + 0x1p-60) {
+            unsigned long long n = static_cast<unsigned long long>(whole) + (fraction > 0.5 ? 1 : 0);
+            char digits[24];
+            int count = 0;
+            do {
+                digits[count++] = char('0' + n % 10);
+                n /= 10;
+            } while (n != 0 || count < 6);
+            std::string text;
+            text.reserve(std::size_t(count) + 2);
+            if (std::signbit(value))
+                text += '-';
+            for (int i = count; i-- > 0;) {
+                text += digits[i];
+                if (i == 5)
+                    text += '.';
+            }
+            return text;
+        }
+    }
     char buffer[400];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 5);
