@@ -219,22 +219,17 @@ std::string format_fixed5(double value)
         const double fraction = magnitude - whole;
         if (std::fabs(fraction - 0.5) > magnitude * 0x1p-50 + 0x1p-60) {
             unsigned long long n = static_cast<unsigned long long>(whole) + (fraction > 0.5 ? 1 : 0);
-            char digits[24];
-            int count = 0;
-            do {
-                digits[count++] = char('0' + n % 10);
+            char text[24];
+            char *start = text + sizeof text; // written from the last digit back
+            for (int place = 0; place < 6 || n != 0; ++place) {
+                if (place == 5)
+                    *--start = '.';
+                *--start = char('0' + n % 10);
                 n /= 10;
-            } while (n != 0 || count < 6);
-            std::string text;
-            text.reserve(std::size_t(count) + 2);
-            if (std::signbit(value))
-                text += '-';
-            for (int i = count; i-- > 0;) {
-                text += digits[i];
-                if (i == 5)
-                    text += '.';
             }
-            return text;
+            if (std::signbit(value))
+                *--start = '-';
+            return std::string(start, text + sizeof text);
         }
     }
     char buffer[400];
