@@ -101,21 +101,22 @@ constexpr int batch_files = 1000;
 
 const QTemporaryDir &batch_inputs()
 {
-    static const QTemporaryDir dir = [] {
-        QTemporaryDir made;
+    static const QTemporaryDir dir;
+    static const bool written = [] {
         for (int f = 0; f < batch_files; ++f) {
-            const std::string path = made.filePath(QStringLiteral("w%1.csv").arg(f)).toStdString();
+            const std::string path = dir.filePath(QStringLiteral("w%1.csv").arg(f)).toStdString();
             std::FILE *out = std::fopen(path.c_str(), "w");
             if (!out)
-                continue;
+                return false;
             std::fputs("volts\n", out);
             for (int i = 0; i < 8192; ++i)
                 std::fprintf(out, "%.5f\n",
                              std::sin(2 * M_PI * i / 8192) + 0.01 * (f % 17) * std::sin(6 * M_PI * i / 8192));
             std::fclose(out);
         }
-        return made;
+        return true;
     }();
+    (void)written;
     return dir;
 }
 

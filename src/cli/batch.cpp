@@ -76,7 +76,7 @@ struct file_run
 // What one file printed, as it goes to stdout and stderr. Every message
 // names the file, so that a batch's errors say which file they are about.
 void write_file_output(const batch_command &command, const QCommandLineParser &parser,
-                       const file_run &run, bool first)
+                       const file_run &run, bool &printed)
 {
     QStringList messages = run.output.messages;
     if (run.status != 0 && messages.isEmpty())
@@ -91,9 +91,10 @@ void write_file_output(const batch_command &command, const QCommandLineParser &p
         const QJsonDocument document = QJsonDocument::fromJson(out);
         if (!document.isNull())
             out = document.toJson(QJsonDocument::Compact) + '\n';
-    } else if (!first && !out.isEmpty()) {
+    } else if (printed && !out.isEmpty()) {
         out.prepend('\n'); // an empty line between the blocks of two files
     }
+    printed = printed || !out.isEmpty();
     std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout);
     std::fflush(stdout);
 }
@@ -124,12 +125,13 @@ int run_files(const batch_command &command, const QCommandLineParser &parser,
 
     // Each file's output as soon as it and every file before it are done.
     bool any_failed = false;
+    bool printed = false;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         {
             std::unique_lock<std::mutex> hold(lock);
             finished.wait(hold, [&] { return runs[i].done; });
         }
-        write_file_output(command, parser, runs[i], i == 0);
+        write_file_output(command, parser, runs[i], printed);
         any_failed = any_failed || runs[i].status != 0;
         runs[i].output = captured_output();
     }

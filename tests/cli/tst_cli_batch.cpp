@@ -162,6 +162,11 @@ private slots:
             QCOMPARE(lines.size(), good.size());
             for (int i = 0; i < good.size(); ++i)
                 QCOMPARE(QJsonDocument::fromJson(lines[i]).object().value("file").toString(), good[i]);
+
+            // As text, the blocks of the others, from the first line on.
+            const run_result text = run_cli({command, bad, good[0], good[1]});
+            QCOMPARE(text.status, 1);
+            QCOMPARE(text.out, run_cli({command, good[0]}).out + '\n' + run_cli({command, good[1]}).out);
             return;
         }
         for (const QString &input : good) {
