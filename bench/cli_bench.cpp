@@ -1,6 +1,8 @@
 // tonara-cli as a whole process, as a script meets it: start-up against a
 // QtCore-only program that prints one string, and a one-shot synthesis of 98
-// harmonics against the single-core floor of its sines.
+// harmonics against the single-core floor of its sines, and a batch of 1000
+// CSV files in one run: its processor time per file against a process per
+// file, and its wall time on one worker thread against two.
 #include "ratios.h"
 
 #include "signal/synthesis.h"
@@ -16,7 +18,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char **environ;
@@ -91,6 +95,72 @@ BENCHMARK_CAPTURE(whole_process, cli_version, {TONARA_CLI, "--version"}, false)
 BENCHMARK_CAPTURE(whole_process, cli_synth_98, synth_98(), true)
     ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
+// 1000 CSV files of 8192 samples each (a heading, then one sample a line),
+// written once per run of the benchmarks.
+constexpr int batch_files = 1000;
+
+const QTemporaryDir &batch_inputs()
+{
+    static const QTemporaryDir dir;
+    static const bool written = [] {
+        for (int f = 0; f < batch_files; ++f) {
+            const std::string path = dir.filePath(QStringLiteral("w%1.csv").arg(f)).toStdString();
+            std::FILE *out = std::fopen(path.c_str(), "w");
+            if (!out)
+                return false;
+            std::fputs("volts\n", out);
+            for (int i = 0; i < 8192; ++i)
+                std::fprintf(out, "%.5f\n",
+                             std::sin(2 * M_PI * i / 8192) + 0.01 * (f % 17) * std::sin(6 * M_PI * i / 8192));
+            std::fclose(out);
+        }
+        return true;
+    }();
+    (void)written;
+    return dir;
+}
+
+// convert of every file into a scratch directory, on jobs worker threads (0:
+// the default). Manual time: the child's processor time per file, or the
+// whole run's wall time.
+void batch_convert(benchmark::State &state, int jobs, bool wall)
+{
+    const QTemporaryDir &inputs = batch_inputs();
+    QTemporaryDir outputs;
+    std::vector<std::string> command{TONARA_CLI, "convert", "--date", "2024-05-17 14:03:09",
+                                     "--out-dir", outputs.path().toStdString()};
+    if (jobs > 0) {
+        command.push_back("-j");
+        command.push_back(std::to_string(jobs));
+    }
+    for (int f = 0; f < batch_files; ++f)
+        command.push_back(inputs.filePath(QStringLiteral("w%1.csv").arg(f)).toStdString());
+    for (auto _ : state) {
+        const process_cost cost = run_process(command);
+        if (cost.cpu_ms < 0) {
+            state.SkipWithError("the command failed");
+            return;
+        }
+        state.SetIterationTime(wall ? cost.wall_ms / 1e3 : cost.cpu_ms / batch_files / 1e3);
+    }
+}
+
+// One of the same files converted by a process of its own.
+std::vector<std::string> convert_one()
+{
+    return {TONARA_CLI, "convert", "--date", "2024-05-17 14:03:09", "-o", "OUT",
+            batch_inputs().filePath(QStringLiteral("w1.csv")).toStdString()};
+}
+
+BENCHMARK_CAPTURE(whole_process, cli_convert_one, convert_one(), false)
+    ->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(batch_convert, per_file_cpu, 0, false)
+    ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(batch_convert, wall_j1, 1, true)
+    ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(batch_convert, wall_j2, 2, true)
+    ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // The floor of synth with 98 harmonics: its 98 × 32768 C-library sines on one core.
 void sines_98_rows(benchmark::State &state)
 {
@@ -115,6 +185,14 @@ const bool ratios_registered[] = {
     bench::add_ratio({"tonara-cli synth, 98 harmonics (wall)",
                       "whole_process/cli_synth_98/iterations:10/manual_time",
                       "sines_98_rows/real_time", within_130_percent, 0, true, true}),
+    bench::add_ratio({"convert, 1000 CSV files in one run (CPU per file, vs one process)",
+                      "batch_convert/per_file_cpu/iterations:3/manual_time",
+                      "whole_process/cli_convert_one/iterations:20/manual_time", 0, 1.5, true, true}),
+    // Two worker threads on a machine of two cores or more: nearly twice as fast.
+    bench::add_ratio({"convert, 1000 CSV files, -j 2 (wall, vs -j 1)",
+                      "batch_convert/wall_j2/iterations:3/manual_time",
+                      "batch_convert/wall_j1/iterations:3/manual_time",
+                      std::thread::hardware_concurrency() >= 2 ? 1.6 : 0, 0, true, true}),
 };
 
 } // namespace

@@ -27,12 +27,33 @@ void keep_toolkit_notes_quiet()
     qInstallMessageHandler(toolkit_messages);
 }
 
+namespace {
+
+thread_local captured_output *capture = nullptr;
+
+} // namespace
+
+capture_scope::capture_scope(captured_output &into)
+    : previous_(capture)
+{
+    capture = &into;
+}
+
+capture_scope::~capture_scope()
+{
+    capture = previous_;
+}
+
 int fail(int status, const QString &message)
 {
     // One line, whatever the message carries (reasons from the system may
     // hold line ends).
     QString line = message;
     line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (capture) {
+        capture->messages << line.trimmed();
+        return status;
+    }
     const QByteArray bytes =
         utf8_with_name_bytes(QStringLiteral("tonara-cli: ") + line.trimmed() + QLatin1Char('\n'));
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
@@ -42,6 +63,10 @@ int fail(int status, const QString &message)
 
 void print(const QString &text)
 {
+    if (capture) {
+        capture->out += text;
+        return;
+    }
     const QByteArray bytes = utf8_with_name_bytes(text);
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
     std::fflush(stdout);

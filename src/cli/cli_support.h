@@ -28,6 +28,28 @@ void keep_toolkit_notes_quiet();
 int fail(int status, const QString &message);
 void print(const QString &text);
 
+// What print() and fail() were given on a thread while it was captured: the
+// printed text, and each message without the program's name.
+struct captured_output
+{
+    QString out;
+    QStringList messages;
+};
+
+// While one exists, print() and fail() on its thread collect into the given
+// output instead of writing; a batch writes each file's output in turn.
+class capture_scope
+{
+public:
+    explicit capture_scope(captured_output &into);
+    ~capture_scope();
+    capture_scope(const capture_scope &) = delete;
+    capture_scope &operator=(const capture_scope &) = delete;
+
+private:
+    captured_output *previous_;
+};
+
 // A command's parser: its options plus -h/--help. The arguments start with
 // the command word, which the parser skips as it would a program name.
 class command_line

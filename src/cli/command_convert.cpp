@@ -1,4 +1,5 @@
 // convert: the .wvt file the window writes after opening a CSV file.
+#include "cli/batch.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 
@@ -9,6 +10,7 @@ namespace {
 const char help_text[] =
     "Usage: tonara-cli convert IN.csv [--frequency TEXT] [--amplitude TEXT] [--offset TEXT]\n"
     "                          [--date DATE] [--layout LAYOUT] [--column N] [--strict] -o OUT.wvt\n"
+    "       tonara-cli convert IN.csv... [OPTIONS] --out-dir DIR [-j N]\n"
     "\n"
     "Writes the .wvt file the window saves after opening a CSV file: the CSV's own\n"
     "samples in five-decimal form and their data range. A CSV file whose line 2\n"
@@ -30,20 +32,32 @@ const char help_text[] =
     "                     beyond its range\n"
     "  --strict           make each of those warnings an error: exit status 2 and\n"
     "                     nothing written\n"
+    "  --out-dir DIR      for several CSV files: each gives DIR/NAME.wvt, NAME its\n"
+    "                     name without the last suffix; -o is then refused\n"
+    "%2"
     "  -h, --help         this text\n"
     "\n"
     "Lines that are not read (beyond 32768, or beyond the count of a written file)\n"
-    "are named in a line on stderr; a CSV file without samples gives exit status 1.\n";
+    "are named in a line on stderr; a CSV file without samples gives exit status 1.\n"
+    "%3";
 
 } // namespace
 
-int run_convert(const QStringList &arguments)
+QList<QCommandLineOption> convert_options()
 {
     QList<QCommandLineOption> options = settings_options();
     options << output_option() << strict_option() << csv_read_options();
-    command_line line(QStringLiteral("convert"), options);
+    return options;
+}
+
+int run_convert(const QStringList &arguments)
+{
+    command_line line(QStringLiteral("convert"), convert_options());
     int status = exit_done;
-    const QByteArray help = QString::fromUtf8(help_text).arg(QLatin1String(csv_options_help)).toUtf8();
+    const QByteArray help = QString::fromUtf8(help_text)
+                                .arg(QLatin1String(csv_options_help), QLatin1String(batch_options_help),
+                                     QLatin1String(batch_help))
+                                .toUtf8();
     if (!line.parse_or_help(arguments, help.constData(), status))
         return status;
 

@@ -1,5 +1,6 @@
 // info: what the window shows of a waveform file, and the figures it does
 // not show: extremes, RMS, crest factor, harmonic levels and distortion.
+#include "cli/batch.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 
@@ -15,8 +16,8 @@ namespace tonara::cli {
 namespace {
 
 const char help_text[] =
-    "Usage: tonara-cli info FILE [--json] [--harmonics N] [--periods P] [--layout LAYOUT]\n"
-    "                            [--column N]\n"
+    "Usage: tonara-cli info FILE... [--json] [--harmonics N] [--periods P]\n"
+    "                               [--layout LAYOUT] [--column N] [-j N]\n"
     "\n"
     "Reads FILE with the window's readers: as .wvt when its name contains \".wvt\",\n"
     "else as CSV when it contains \".csv\" (in any letter case). Prints:\n"
@@ -42,17 +43,21 @@ const char help_text[] =
     "    warning on stderr when that is not P (within 2 %).\n"
     "\n"
     "  --json             the same as one JSON object; the warning is its\n"
-    "                     \"periods_warning\" field\n"
+    "                     \"periods_warning\" field. Of several files, one object\n"
+    "                     a line (JSON Lines)\n"
     "  --harmonics N      the highest harmonic printed, 1..100 (default 10); a file of\n"
     "                     n samples holds harmonics up to n/(2P) only\n"
     "  --periods P        how many periods the record holds, 1..n/2 (default 1)\n"
     "%1"
+    "%2"
     "  -h, --help         this text\n"
     "\n"
     "For a CSV file, also the layout it was read in (written, plain or detected) and\n"
     "the field the samples came from. Lines that are not read (beyond 32768, or\n"
     "beyond the count of a written file) are named in a line on stderr.\n"
-    "A file the window would refuse gives the reason on stderr and exit status 1.\n";
+    "A file the window would refuse gives the reason on stderr and exit status 1.\n"
+    "Of several files, each block follows the one before after an empty line.\n"
+    "%3";
 
 constexpr int default_harmonics = 10;
 
@@ -128,7 +133,7 @@ QString as_json(const waveform_report &r)
 
 } // namespace
 
-int run_info(const QStringList &arguments)
+QList<QCommandLineOption> info_options()
 {
     QList<QCommandLineOption> options{
         QCommandLineOption(QStringLiteral("json"), QStringLiteral("JSON output.")),
@@ -137,9 +142,17 @@ int run_info(const QStringList &arguments)
         QCommandLineOption(QStringLiteral("periods"), QStringLiteral("Periods in the record."),
                            QStringLiteral("P"))};
     options << csv_read_options();
-    command_line line(QStringLiteral("info"), options);
+    return options;
+}
+
+int run_info(const QStringList &arguments)
+{
+    command_line line(QStringLiteral("info"), info_options());
     int status = exit_done;
-    const QByteArray help = QString::fromUtf8(help_text).arg(QLatin1String(csv_options_help)).toUtf8();
+    const QByteArray help = QString::fromUtf8(help_text)
+                                .arg(QLatin1String(csv_options_help), QLatin1String(batch_options_help),
+                                     QLatin1String(batch_help))
+                                .toUtf8();
     if (!line.parse_or_help(arguments, help.constData(), status))
         return status;
     if (!expect_positional(line, 1, QStringLiteral("the file to inspect"), status))

@@ -1,4 +1,5 @@
 // render: the plot image the window draws, for reports.
+#include "cli/batch.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 
@@ -17,6 +18,8 @@ const int largest_scale = 4;
 const char help_text[] =
     "Usage: tonara-cli render FILE [--layout LAYOUT] [--column N] [--scale N] -o PLOT.png\n"
     "       tonara-cli render [--harmonic ORDER:PROPORTION:PHASE]... [--scale N] -o PLOT.png\n"
+    "       tonara-cli render FILE... [--layout LAYOUT] [--column N] [--scale N]\n"
+    "                         --out-dir DIR [-j N]\n"
     "\n"
     "Draws the 510 x 422 plot image exactly as the window draws it: the waveform\n"
     "above, its spectrum below. Outside the two plot frames the image is transparent.\n"
@@ -33,7 +36,11 @@ const char help_text[] =
     "  -o, --output FILE  the image; its type follows the suffix (.png, .bmp, .ppm, ...;\n"
     "                     PNG without a suffix). An existing file is replaced only once\n"
     "                     the new one is written whole\n"
-    "  -h, --help         this text\n";
+    "  --out-dir DIR      for several files: each gives DIR/NAME.png, NAME its name\n"
+    "                     without the last suffix; -o is then refused\n"
+    "%2"
+    "  -h, --help         this text\n"
+    "%3";
 
 // The image type for a path: its suffix when an image writer knows it.
 bool image_format(const QString &path, QByteArray &format, int &status)
@@ -68,16 +75,24 @@ bool read_scale(const command_line &line, int &scale, int &status)
 
 } // namespace
 
-int run_render(const QStringList &arguments)
+QList<QCommandLineOption> render_options()
 {
     QList<QCommandLineOption> options{
         harmonic_option(), output_option(),
         QCommandLineOption(QStringLiteral("scale"), QStringLiteral("Pixels per plot pixel."),
                            QStringLiteral("N"))};
     options << csv_read_options();
-    command_line line(QStringLiteral("render"), options);
+    return options;
+}
+
+int run_render(const QStringList &arguments)
+{
+    command_line line(QStringLiteral("render"), render_options());
     int status = exit_done;
-    const QByteArray help = QString::fromUtf8(help_text).arg(QLatin1String(csv_options_help)).toUtf8();
+    const QByteArray help = QString::fromUtf8(help_text)
+                                .arg(QLatin1String(csv_options_help), QLatin1String(batch_options_help),
+                                     QLatin1String(batch_help))
+                                .toUtf8();
     if (!line.parse_or_help(arguments, help.constData(), status))
         return status;
 

@@ -2,6 +2,8 @@
 // first and returns the process exit status.
 #pragma once
 
+#include <QCommandLineOption>
+#include <QList>
 #include <QStringList>
 
 namespace tonara::cli {
@@ -11,5 +13,10 @@ int run_convert(const QStringList &arguments);
 int run_info(const QStringList &arguments);
 int run_render(const QStringList &arguments);
 int run_analyse(const QStringList &arguments);
+
+// The options of the commands that also take many files at once.
+QList<QCommandLineOption> convert_options();
+QList<QCommandLineOption> info_options();
+QList<QCommandLineOption> render_options();
 
 } // namespace tonara::cli

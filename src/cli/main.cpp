@@ -4,6 +4,7 @@
 // needs the graphics libraries, whose loading would double the start-up of
 // every other command: render runs as tonara-cli-render, a program of its
 // own installed beside this one, with the same arguments.
+#include "cli/batch.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 
@@ -52,10 +53,20 @@ struct command
     int (*run)(const QStringList &); // null: the drawing program runs it
 };
 
+int convert_files(const QStringList &arguments)
+{
+    return run_command({"convert", run_convert, convert_options, ".wvt", false}, arguments);
+}
+
+int inspect_files(const QStringList &arguments)
+{
+    return run_command({"info", run_info, info_options, nullptr, true}, arguments);
+}
+
 const command commands[] = {
     {"synth", run_synth},
-    {"convert", run_convert},
-    {"info", run_info},
+    {"convert", convert_files},
+    {"info", inspect_files},
     {"render", nullptr},
     {"analyse", run_analyse},
 };

@@ -1,6 +1,7 @@
 // tonara-cli-render: the render command of tonara-cli, which starts it with
 // the whole command line. A program of its own because only drawing needs the
 // graphics libraries.
+#include "cli/batch.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 #include "files/file_access.h"
@@ -33,5 +34,5 @@ int main(int argc, char *argv[])
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
     int app_argc = 1;
     QGuiApplication app(app_argc, argv);
-    return run_render(arguments);
+    return run_command({"render", run_render, render_options, ".png", false}, arguments);
 }

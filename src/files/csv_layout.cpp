@@ -37,7 +37,7 @@ public:
     {
         if (rest_.empty())
             return false;
-        const std::size_t end = rest_.find_first_of("\r\n");
+        const std::size_t end = find_line_end(rest_);
         if (end == npos) {
             line = rest_;
             rest_ = {};
@@ -151,13 +151,16 @@ number parse_number(std::string_view text)
     const std::size_t start = at;
     int digits = 0;
     int decimals = 0;
+    std::uint64_t mantissa = 0; // the digits as one whole number, while it is exact
     while (at < text.size() && is_digit(text[at])) {
+        mantissa = mantissa * 10 + std::uint64_t(text[at] - '0');
         ++at;
         ++digits;
     }
     if (at < text.size() && text[at] == '.') {
         ++at;
         while (at < text.size() && is_digit(text[at])) {
+            mantissa = mantissa * 10 + std::uint64_t(text[at] - '0');
             ++at;
             ++decimals;
         }
@@ -184,6 +187,22 @@ number parse_number(std::string_view text)
     }
     if (at != text.size())
         return result;
+
+    // Up to 15 digits and a power of ten up to 22 are both exact doubles, so
+    // one division or multiplication rounds the number correctly: the value
+    // the full conversion below gives, at a fraction of its cost.
+    const long power = exponent - long(decimals);
+    if (digits + decimals <= 15 && power >= -22 && power <= 22) {
+        static constexpr double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const double whole = double(mantissa);
+        const double value = power < 0 ? whole / tens[-power] : whole * tens[power];
+        result.ok = true;
+        result.value = negative ? -value : value;
+        result.scale = int(power);
+        return result;
+    }
 
     double value = 0.0;
     const char *first = text.data() + start;
@@ -216,15 +235,16 @@ std::uint64_t bit(int column)
     return std::uint64_t(1) << (column - 1);
 }
 
-// The shape of a line; numbers, when given, receives the numbers of the
-// first fields (index column - 1), at least up to field wanted.
+// The shape of a line; numbers, when given, receives the numbers of fields
+// 1..wanted (index column - 1). Only those are cleared for each line: the
+// reading of a long file runs through here once or twice a line.
 line_shape shape_of(std::string_view line, char separator, std::vector<number> *numbers = nullptr,
                     int wanted = 0)
 {
     line_shape shape;
     bool text_seen = false;
     if (numbers)
-        numbers->assign(std::size_t(std::max(wanted, mask_columns)), number());
+        numbers->assign(std::size_t(wanted), number());
     for_each_field(line, separator, [&](int column, std::string_view text) {
         if (text.empty())
             return true;
@@ -535,6 +555,10 @@ csv_contents read_csv_layout(std::string_view text, const csv_options &options, 
     const int asked = options.column;
     std::vector<column_steps> steps(columns.size());
     std::vector<double> samples;
+    // With few numeric columns each one's samples are kept as they pass, so
+    // that the lines need not be read again once the column is chosen.
+    const bool keep_columns = asked == 0 && columns.size() <= 4;
+    std::vector<std::vector<double>> kept(keep_columns ? columns.size() : 0);
     std::vector<number> numbers;
     any_lines lines(block_text);
     std::string_view line;
@@ -542,7 +566,8 @@ csv_contents read_csv_layout(std::string_view text, const csv_options &options, 
     bool block_ended = false;
     while (lines.next(line)) {
         ++line_number;
-        const line_shape shape = shape_of(line, layout.separator, &numbers, asked);
+        const line_shape shape =
+            shape_of(line, layout.separator, &numbers, std::max(asked, columns.back()));
         if (shape.blank)
             continue;
         if (!in_block(shape)) {
@@ -553,6 +578,8 @@ csv_contents read_csv_layout(std::string_view text, const csv_options &options, 
         if (layout.data_lines <= sample_count) {
             for (std::size_t k = 0; k < columns.size(); ++k)
                 steps[k].add(numbers[std::size_t(columns[k] - 1)]);
+            for (std::size_t k = 0; k < kept.size(); ++k)
+                kept[k].push_back(numbers[std::size_t(columns[k] - 1)].value);
             if (asked > 0) {
                 const number &n = numbers[std::size_t(asked - 1)];
                 if (!n.ok) {
@@ -598,10 +625,13 @@ csv_contents read_csv_layout(std::string_view text, const csv_options &options, 
             return refuse(reading, csv_refusal::no_sample_column);
         layout.column = chosen;
 
+        for (std::size_t k = 0; k < kept.size(); ++k)
+            if (columns[k] == chosen)
+                samples = std::move(kept[k]);
         any_lines again(block_text);
         const long long wanted = std::min<long long>(layout.data_lines, sample_count);
         while (static_cast<long long>(samples.size()) < wanted && again.next(line)) {
-            const line_shape shape = shape_of(line, layout.separator, &numbers);
+            const line_shape shape = shape_of(line, layout.separator, &numbers, chosen);
             if (!shape.blank)
                 samples.push_back(numbers[std::size_t(chosen - 1)].value);
         }

@@ -59,7 +59,7 @@ csv_lines read_csv_lines(QIODevice &in)
             after_cr = false;
             if (at == piece.size())
                 break;
-            const std::size_t end = piece.find_first_of("\r\n", at);
+            const std::size_t end = find_line_end(piece, at);
             const std::size_t stop = end == std::string_view::npos ? piece.size() : end + 1;
             result.text.append(piece.data() + at, stop - at);
             at = stop;
@@ -142,7 +142,7 @@ void count_further(QIODevice &in, const std::string &rest, csv_layout &layout)
         taken += qint64(piece.size());
         std::size_t at = 0;
         while (at < piece.size()) {
-            const std::size_t end = piece.find_first_of("\r\n", at);
+            const std::size_t end = find_line_end(piece, at);
             const std::size_t stop = end == std::string_view::npos ? piece.size() : end;
             if (line.size() + (stop - at) > std::size_t(csv_line_limit))
                 return; // no data line is this long; what follows stays unknown

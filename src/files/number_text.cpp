@@ -207,6 +207,31 @@ std::string format_fixed5(double value)
 {
     if (!std::isfinite(value))
         value = 0.0;
+    // The digits are those of the exact value times 100000, rounded to a
+    // whole number. The product as computed is off by at most half a unit
+    // in its last place; unless that could decide the rounding (a value
+    // near a half, or too large) its whole number is the one, and writing
+    // it out costs far less than the general conversion. A file of 32768
+    // samples is written this way.
+    const double magnitude = std::fabs(value * 100000.0);
+    if (magnitude < 1e15) {
+        const double whole = std::floor(magnitude);
+        const double fraction = magnitude - whole;
+        if (std::fabs(fraction - 0.5) > magnitude * 0x1p-50 + 0x1p-60) {
+            unsigned long long n = static_cast<unsigned long long>(whole) + (fraction > 0.5 ? 1 : 0);
+            char text[24];
+            char *start = text + sizeof text; // written from the last digit back
+            for (int place = 0; place < 6 || n != 0; ++place) {
+                if (place == 5)
+                    *--start = '.';
+                *--start = char('0' + n % 10);
+                n /= 10;
+            }
+            if (std::signbit(value))
+                *--start = '-';
+            return std::string(start, text + sizeof text);
+        }
+    }
     char buffer[400];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 5);

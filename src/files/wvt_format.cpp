@@ -467,7 +467,11 @@ int first_unwritable_sample(const csv_samples &csv)
     const int written = std::max(csv.present, 1);
     for (int i = 0; i < written; ++i) {
         const std::size_t room = std::size_t(value_limit) - (i == 0 ? 2 : 1);
-        if (format_fixed5(csv.samples[std::size_t(i)]).size() > room)
+        // Below 1e9 a value takes at most 17 characters, rounding included.
+        const double value = csv.samples[std::size_t(i)];
+        if (std::fabs(value) < 1e9 && room >= 17)
+            continue;
+        if (format_fixed5(value).size() > room)
             return i;
     }
     return -1;

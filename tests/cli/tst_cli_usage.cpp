@@ -128,8 +128,13 @@ void tst_cli_usage::wrong_arguments_data()
         << QStringList{"convert", wvt, "-o", "x.wvt"}
         << QString("convert: %1 is read as a .wvt file; convert takes a CSV file").arg(wvt);
     QTest::newRow("info without a file") << QStringList{"info"} << "info: missing the file to inspect";
-    QTest::newRow("info of two files")
-        << QStringList{"info", csv, wvt} << QString("info: unexpected argument \"%1\"").arg(wvt);
+    QTest::newRow("analyse of two files")
+        << QStringList{"analyse", wvt, csv} << QString("analyse: unexpected argument \"%1\"").arg(csv);
+    QTest::newRow("convert of two files without a directory")
+        << QStringList{"convert", csv, csv + "2"} << "convert: several files need --out-dir DIR";
+    QTest::newRow("render of two files to one image")
+        << QStringList{"render", csv, wvt, "-o", "x.png"}
+        << "render: -o names the output of one file; give --out-dir DIR for several";
     QTest::newRow("info, no harmonics") << QStringList{"info", csv, "--harmonics", "0"}
                                         << "info: bad --harmonics \"0\": expected 1..100";
     QTest::newRow("info, too many harmonics") << QStringList{"info", csv, "--harmonics", "101"}

@@ -8,6 +8,9 @@
 #include <QBuffer>
 #include <QtTest>
 
+#include <charconv>
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -78,6 +81,8 @@ private slots:
     void written_count_data();
     void written_count();
     void longer_than_a_waveform();
+    void sample_values_data();
+    void sample_values();
     void long_block_counted_from_the_file();
     void block_cut_by_a_long_line_data();
     void block_cut_by_a_long_line();
@@ -181,6 +186,38 @@ void tst_csv_layout::shapes()
     // The range a save writes holds every sample.
     for (double sample : read.csv.samples)
         QVERIFY(read.csv.range_min < sample && sample < read.csv.range_max);
+}
+
+// Each sample is the double nearest to its text, to the bit, also where the
+// short way of reading a number ends and the full conversion takes over.
+void tst_csv_layout::sample_values_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    for (const char *text :
+         {"0.1", "-0.1", "-0.00000", "4.35", "2.675", "1.", ".5", "-.5", "1.e5", "0.1e1",
+          "123456789012345", "1234567890123456", "9007199254740993", "0.000000000000001",
+          "00000000000000.1", "1e22", "1e23", "1.5e-22", "1.5e-23", "-7.0e-3", "+3.25E+2",
+          "99999999999999.9", "0.30000000000000004"})
+        QTest::newRow(text) << QByteArray(text);
+}
+
+void tst_csv_layout::sample_values()
+{
+    QFETCH(QByteArray, text);
+    const QByteArray file = "volts\n" + text + "\n0.5\n" + text + "\n";
+    const csv_contents read = read_csv_layout(view(file));
+    QCOMPARE(read.layout.refusal, csv_refusal::none);
+    QCOMPARE(read.csv.samples.size(), std::size_t(3));
+
+    const char *first = text.constData() + (text[0] == '-' || text[0] == '+' ? 1 : 0);
+    double expected = 0.0;
+    const auto parsed = std::from_chars(first, text.constData() + text.size(), expected);
+    QVERIFY(parsed.ec == std::errc());
+    if (text[0] == '-')
+        expected = -expected;
+    for (std::size_t i : {std::size_t(0), std::size_t(2)})
+        QVERIFY2(std::memcmp(&read.csv.samples[i], &expected, sizeof expected) == 0,
+                 qPrintable(QString::number(read.csv.samples[i], 'g', 17)));
 }
 
 void tst_csv_layout::refusals_data()

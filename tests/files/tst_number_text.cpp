@@ -151,6 +151,17 @@ void tst_number_text::fixed5_data()
     QTest::newRow("negative whole") << -1.0 << QByteArray("-1.00000");
     QTest::newRow("zero") << 0.0 << QByteArray("0.00000");
     QTest::newRow("large") << 16383.0 << QByteArray("16383.00000");
+    // Where the value times 100000 as computed cannot decide the rounding
+    // alone, the exact value does.
+    QTest::newRow("exact half rounds to even") << 0.015625 << QByteArray("0.01562");
+    QTest::newRow("negative exact half") << -0.015625 << QByteArray("-0.01562");
+    QTest::newRow("just above a half") << 1.000005 << QByteArray("1.00001");
+    QTest::newRow("1.5e-5, just above a half") << 0.000015 << QByteArray("0.00002");
+    QTest::newRow("negative, rounded to zero") << -1e-7 << QByteArray("-0.00000");
+    QTest::newRow("negative zero") << -0.0 << QByteArray("-0.00000");
+    QTest::newRow("rounded up to eleven digits") << 9999999999.999996 << QByteArray("10000000000.00000");
+    QTest::newRow("beyond ten digits") << 123456789012.345 << QByteArray("123456789012.34500");
+    QTest::newRow("not a number") << std::nan("") << QByteArray("0.00000");
 }
 
 void tst_number_text::fixed5()
