@@ -291,10 +291,17 @@ wait "$window_job" 2>/dev/null || true
 # the field and the axis numbers keep their decimal points, so it looks
 # exactly like the first.
 mkdir -p desk-de && cp "$app/velmora.ico" desk-de/
-(cd desk-de; LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 WINE_TIMEOUT=90 wine "$app/tonara.exe" 2>> ../window.log || true) &
+# Wine starts afresh here (the server was stopped): on a busy machine that
+# can take a minute, so the waits are long; they end as soon as it is up.
+(cd desk-de; LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 WINE_TIMEOUT=240 wine "$app/tonara.exe" 2>> ../window.log || true) &
 german_job=$!
-window="$(timeout 90 xdotool search --sync --name '^Tonara$' 2>/dev/null | head -n 1 || true)"
-if [ -n "$window" ] && wait_for 20 test -f desk-de/system.ini; then
+window="$(timeout 180 xdotool search --sync --name '^Tonara$' 2>/dev/null | head -n 1 || true)"
+if [ -z "$window" ]; then
+  fail "the window did not show under a German locale within 180 s"
+  import -window root "$out/shots/no-german-window.png" || true
+elif ! wait_for 60 test -f desk-de/system.ini; then
+  fail "under a German locale the window wrote no system.ini within 60 s"
+else
   sleep 2
   enter_frequency
   import -window "$window" "$out/shots/window-german-locale.png"
@@ -303,8 +310,6 @@ if [ -n "$window" ] && wait_for 20 test -f desk-de/system.ini; then
     fail "under a German locale $changed pixels of the window differ (see $out/shots)"
   press 479 82
   wait_for 30 eval '! kill -0 "$german_job" 2>/dev/null' || fail "tonara.exe under a German locale did not end on Quit"
-else
-  fail "the window did not show under a German locale"
 fi
 stop_wine
 
