@@ -227,6 +227,17 @@ wait_for() { # seconds, command...: polls until the command succeeds
   local until=$((SECONDS + $1)); shift
   until "$@"; do [ "$SECONDS" -lt "$until" ] || return 1; sleep 0.5; done
 }
+# The window titled Tonara, looked for until it shows: a single search can
+# fail outright when another window goes away while it looks.
+find_window() { # seconds
+  local until=$((SECONDS + $1)) found
+  while [ "$SECONDS" -lt "$until" ]; do
+    found="$(xdotool search --name '^Tonara$' 2>/dev/null | head -n 1 || true)"
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.5
+  done
+  return 1
+}
 ini_is() { [ "$(cat desk/system.ini 2>/dev/null)" = "$1" ]; }
 press() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 # Types 1.5k into the frequency field and ends the entry: the field shows
@@ -245,7 +256,7 @@ mkdir -p desk && cp "$app/velmora.ico" desk/
 ) &
 window_job=$!
 started=$SECONDS
-window="$(timeout 90 xdotool search --sync --name '^Tonara$' 2>/dev/null | head -n 1 || true)"
+window="$(find_window 90 || true)"
 if [ -z "$window" ]; then
   fail "the window titled Tonara did not show within 90 s"
   import -window root "$out/shots/no-window.png" || true
@@ -295,7 +306,7 @@ mkdir -p desk-de && cp "$app/velmora.ico" desk-de/
 # can take a minute, so the waits are long; they end as soon as it is up.
 (cd desk-de; LC_ALL=de_DE.UTF-8 LANG=de_DE.UTF-8 WINE_TIMEOUT=240 wine "$app/tonara.exe" 2>> ../window.log || true) &
 german_job=$!
-window="$(timeout 180 xdotool search --sync --name '^Tonara$' 2>/dev/null | head -n 1 || true)"
+window="$(find_window 180 || true)"
 if [ -z "$window" ]; then
   fail "the window did not show under a German locale within 180 s"
   import -window root "$out/shots/no-german-window.png" || true
