@@ -340,7 +340,7 @@ if wine "$out/$name-setup.exe" /S && [ -f "$installed/tonara.exe" ] && [ -f "$in
     rm -f "$users/AppData/Roaming/Tonara/system.ini" # kept by an earlier uninstall
     (WINE_TIMEOUT=90 wine start /wait "$(wine winepath -w "$menu_entry" | tr -d '\r')" > /dev/null 2>&1 || true) &
     menu_job=$!
-    window="$(timeout 60 xdotool search --sync --name '^Tonara$' 2>/dev/null | head -n 1 || true)"
+    window="$(find_window 60 || true)"
     if [ -n "$window" ] && wait_for 20 test -f "$users/AppData/Roaming/Tonara/system.ini"; then
       pass "the Start-menu entry starts Tonara in the per-user folder"
     else
