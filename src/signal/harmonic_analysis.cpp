@@ -20,6 +20,14 @@ constexpr int fit_stages[] = {0, 20, 80, 300};
 constexpr double cell_margin = 0.02;
 // Syntheses the refinement may try: about a second for a full table.
 constexpr int refine_budget = 600;
+// The predicted step search: rounds, and how many of its best candidates are
+// synthesised for real in each (single steps, then pairs, whose prediction
+// may add up at most pair_work sample values).
+constexpr int search_rounds = 40;
+constexpr std::size_t singles_tried = 4;
+constexpr double pair_work = 3e7;
+constexpr std::size_t pairs_tried = 6;
+constexpr double search_reach = 2;
 
 double round_to_thousandths(double proportion) { return std::round(proportion * 1000) / 1000; }
 
@@ -114,6 +122,239 @@ private:
     int done_ = 0;
 };
 
+
+// The written samples depend on the rows only through truncation, so a
+// table a thousandth or a degree off in a row or two writes a few samples one
+// unit off. Trying every such step by synthesis costs a full synthesis each;
+// instead the sum before normalisation is kept, and each step's effect on it
+// (a multiple of that row's shape) is added in a prediction, normalised and
+// compared with the truncation cells. Only the steps predicted best are then
+// synthesised for real, which alone decides.
+class step_search
+{
+public:
+    step_search(const double *given, std::vector<harmonic_value> &rows)
+        : given_(given), rows_(rows), sum_(sample_count), trial_(sample_count),
+          sines_(rows.size() * std::size_t(sample_count)), cosines_(sines_.size())
+    {
+        const double fundamental = amplitude_of_row(100.0);
+        for (int i = 0; i < sample_count; ++i)
+            sum_[std::size_t(i)] = (std::sin(angle(i, 1, 0)) + 1) * 0.5 * fundamental;
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            add_row(r, 1.0);
+    }
+
+    // One candidate: a row's proportion moved by a thousandth, or its phase by a degree.
+    struct step
+    {
+        std::size_t row;
+        bool phase;    // else the proportion
+        int direction; // +1 or -1
+    };
+
+    struct scored
+    {
+        std::vector<step> steps;
+        fit predicted;
+    };
+
+    // Every single step that keeps the row valid, best predicted first.
+    std::vector<scored> single_steps()
+    {
+        std::fill(trial_.begin(), trial_.end(), 0.0);
+        predict();
+        base_ = trial_;
+        std::vector<scored> all;
+        for (std::size_t r = 0; r < rows_.size(); ++r)
+            for (bool phase : {false, true})
+                for (int direction : {1, -1}) {
+                    const step s{r, phase, direction};
+                    if (!valid(s))
+                        continue;
+                    std::fill(trial_.begin(), trial_.end(), 0.0);
+                    add_step(s);
+                    all.push_back({{s}, predict()});
+                }
+        sort(all);
+        return all;
+    }
+
+    // Pairs of the single steps (on different rows or of different kinds),
+    // best predicted first. A step moves a sample by a small fraction of a
+    // unit, so only the samples that near or outside a cell's edge can change
+    // a pair's fit: each step's effect is taken there alone, and a pair's
+    // effect is the sum of its two. The singles are the best few, as many as
+    // `work` sample sums allow.
+    std::vector<scored> pairs_of(const std::vector<scored> &singles, double limit, double work)
+    {
+        double reach = 0;
+        for (const scored &c : singles)
+            reach = std::max(reach, shift_of(c.steps[0]));
+        std::vector<int> near;
+        for (int i = 0; i < sample_count; ++i) {
+            const double low = given_[i] > 0 ? given_[i] : given_[i] - 1;
+            const double high = given_[i] < 0 ? given_[i] : given_[i] + 1;
+            const double w = base_[std::size_t(i)];
+            if (w < low + 2 * reach || w >= high - 2 * reach)
+                near.push_back(i);
+        }
+        const std::size_t m = near.size();
+        std::size_t count = singles.size();
+        while (count > 2 && double(count) * double(count) / 2 * double(m) > work)
+            --count;
+        // Effect of each single on the samples near an edge.
+        std::vector<double> effect(count * m);
+        for (std::size_t c = 0; c < count; ++c) {
+            std::fill(trial_.begin(), trial_.end(), 0.0);
+            add_step(singles[c].steps[0]);
+            predict();
+            for (std::size_t j = 0; j < m; ++j)
+                effect[c * m + j] = trial_[std::size_t(near[j])] - base_[std::size_t(near[j])];
+        }
+        std::vector<scored> all;
+        for (std::size_t a = 0; a < count; ++a)
+            for (std::size_t b = a + 1; b < count; ++b) {
+                const step &sa = singles[a].steps[0], &sb = singles[b].steps[0];
+                if (sa.row == sb.row && sa.phase == sb.phase)
+                    continue;
+                fit f;
+                const double *ea = effect.data() + a * m, *eb = effect.data() + b * m;
+                for (std::size_t j = 0; j < m && f.outside < limit; ++j) {
+                    const int i = near[j];
+                    const double low = given_[i] > 0 ? given_[i] : given_[i] - 1;
+                    const double high = given_[i] < 0 ? given_[i] : given_[i] + 1;
+                    const double w = base_[std::size_t(i)] + ea[j] + eb[j];
+                    const double d = w < low ? low - w : w >= high ? w - high + 1e-9 : 0.0;
+                    f.outside += d * d;
+                    f.wrong += d > 0;
+                }
+                if (f.outside < limit)
+                    all.push_back({{sa, sb}, f});
+            }
+        sort(all);
+        return all;
+    }
+
+    // Applies steps to the rows, or takes them back.
+    void apply(const std::vector<step> &steps, bool forward)
+    {
+        for (const step &s : steps) {
+            harmonic_value &row = rows_[s.row];
+            const int d = forward ? s.direction : -s.direction;
+            if (s.phase)
+                row.phase = (row.phase + d + 360) % 360;
+            else
+                row.proportion = round_to_thousandths(row.proportion + 0.001 * d);
+        }
+    }
+
+    // Moves the kept sum to the rows as they are now, for the rows stepped.
+    void keep(const std::vector<step> &steps)
+    {
+        for (const step &s : steps) {
+            // Take the old contribution out with the old row, add the new one.
+            apply({s}, false);
+            add_row(s.row, -1.0);
+            apply({s}, true);
+            add_row(s.row, 1.0);
+        }
+    }
+
+private:
+    static double amplitude_of_row(double proportion) { return full_scale * proportion / 100; }
+    static double radians(int phase) { return phase / 360.0 * 2 * written_pi; }
+    static double angle(int i, int order, int phase)
+    {
+        return i / double(sample_count) * (2.0 * order) * written_pi + radians(phase);
+    }
+
+    static void sort(std::vector<scored> &all)
+    {
+        std::stable_sort(all.begin(), all.end(), [](const scored &a, const scored &b) {
+            return a.predicted.outside < b.predicted.outside;
+        });
+    }
+
+    bool valid(const step &s) const
+    {
+        if (s.phase)
+            return true;
+        const double p = round_to_thousandths(rows_[s.row].proportion + 0.001 * s.direction);
+        return p >= 0.1 && p <= 100;
+    }
+
+    void add_row(std::size_t r, double sign)
+    {
+        const harmonic_value &row = rows_[r];
+        const double a = amplitude_of_row(row.proportion) * sign;
+        float *s = sines_.data() + r * std::size_t(sample_count);
+        float *c = cosines_.data() + r * std::size_t(sample_count);
+        for (int i = 0; i < sample_count; ++i) {
+            const double x = angle(i, row.order, row.phase);
+            const double sine = std::sin(x);
+            sum_[std::size_t(i)] += (sine + 1) * 0.5 * a;
+            s[i] = float(sine);
+            c[i] = float(std::cos(x));
+        }
+    }
+
+    // The largest a step moves any sample before normalisation, scaled as
+    // the current normalisation scales it (with room for its change).
+    double shift_of(const step &st) const
+    {
+        const harmonic_value &row = rows_[st.row];
+        const double moved = st.phase
+            ? amplitude_of_row(row.proportion) * 0.5 * 2 * std::abs(std::sin(radians(1) / 2))
+            : amplitude_of_row(0.001) * 1.0;
+        return moved * scale_ * 2;
+    }
+
+    void add_step(const step &st)
+    {
+        const harmonic_value &row = rows_[st.row];
+        const float *s = sines_.data() + st.row * std::size_t(sample_count);
+        const float *c = cosines_.data() + st.row * std::size_t(sample_count);
+        if (st.phase) {
+            // sin(x + δ) − sin x = sin x (cos δ − 1) + cos x sin δ
+            const double delta = radians(st.direction);
+            const double half = amplitude_of_row(row.proportion) * 0.5;
+            const double ks = half * (std::cos(delta) - 1), kc = half * std::sin(delta);
+            for (int i = 0; i < sample_count; ++i)
+                trial_[std::size_t(i)] += s[i] * ks + c[i] * kc;
+        } else {
+            const double next = round_to_thousandths(row.proportion + 0.001 * st.direction);
+            const double half = (amplitude_of_row(next) - amplitude_of_row(row.proportion)) * 0.5;
+            for (int i = 0; i < sample_count; ++i)
+                trial_[std::size_t(i)] += (s[i] + 1.0) * half;
+        }
+    }
+
+    // The fit of the kept sum plus trial_, normalised as a synthesis does.
+    fit predict()
+    {
+        // The synthesis starts its range at (32768, −32768), not at a sample.
+        double lo = 32768, hi = -32768;
+        for (int i = 0; i < sample_count; ++i) {
+            const double v = sum_[std::size_t(i)] + trial_[std::size_t(i)];
+            trial_[std::size_t(i)] = v;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        const double k = full_scale / (hi - lo);
+        scale_ = k;
+        for (int i = 0; i < sample_count; ++i)
+            trial_[std::size_t(i)] = trial_[std::size_t(i)] * k - lo * k;
+        return measure_fit(trial_.data(), given_);
+    }
+
+    const double *given_;
+    std::vector<harmonic_value> &rows_;
+    std::vector<double> sum_, trial_;
+    std::vector<double> base_; // the written wave of the rows as they are
+    double scale_ = 1.0;       // of the normalisation last predicted
+    std::vector<float> sines_, cosines_; // of each row's angle, sample by sample
+};
+
 } // namespace
 
 QString proportion_text(double proportion)
@@ -170,6 +411,37 @@ recovered_table recover_table(const double *samples, int count)
         if (best.wrong == 0)
             break;
     }
+
+    // Steps predicted from the kept sum, each round taking the first of the
+    // best few whose synthesis really lies nearer the cells; pairs of single
+    // steps where no single one helps. Only for a table that writes every
+    // sample within a few units: one further off is no synthesis of a table
+    // near it, and stepping would only cost time.
+    auto search_steps = [&](int rounds) {
+        if (best.wrong == 0 || table.rows.empty() || best.largest > search_reach)
+            return;
+        step_search search(samples, table.rows);
+        auto take_first_better = [&](const std::vector<step_search::scored> &candidates, std::size_t count) {
+            for (std::size_t c = 0; c < std::min(count, candidates.size()); ++c) {
+                search.apply(candidates[c].steps, true);
+                const fit f = try_rows(table.rows);
+                if (f.outside < best.outside) {
+                    best = f;
+                    search.keep(candidates[c].steps);
+                    return true;
+                }
+                search.apply(candidates[c].steps, false);
+            }
+            return false;
+        };
+        for (int round = 0; round < rounds && best.wrong > 0; ++round) {
+            const std::vector<step_search::scored> singles = search.single_steps();
+            if (!take_first_better(singles, singles_tried)
+                && !take_first_better(search.pairs_of(singles, best.outside, pair_work), pairs_tried))
+                break;
+        }
+    };
+    search_steps(search_rounds);
 
     // Where the fundamental is small beside the others, the estimate can
     // still be a thousandth off: step each row towards the samples, last row
@@ -268,6 +540,7 @@ recovered_table recover_table(const double *samples, int count)
             break;
     }
     flip_doubtful(int(doubtful.size()));
+    search_steps(search_rounds);
     // The last synthesis tried may not be the best one; measure the table kept.
     best = try_rows(table.rows);
     table.largest_difference = best.largest;
