@@ -498,7 +498,7 @@ recovered_table recover_table(const double *samples, int count)
     // steps where no single one helps. Only for a table that writes every
     // sample within a few units: one further off is no synthesis of a table
     // near it, and stepping would only cost time.
-    auto search_steps = [&](int rounds) {
+    auto search_steps = [&](int rounds, int most_kicks) {
         if (best.wrong == 0 || table.rows.empty() || best.largest > search_reach)
             return;
         step_search search(samples, table.rows);
@@ -516,8 +516,8 @@ recovered_table recover_table(const double *samples, int count)
             return false;
         };
         // Where nothing helps, the proportions are scaled to the best factor
-        // even if that fits worse, and stepping goes on from there; the best
-        // table met is kept.
+        // even if that fits worse, and stepping goes on from there, at most
+        // most_kicks times; the best table met is kept.
         std::vector<harmonic_value> best_rows = table.rows;
         fit best_met = best;
         int kicks = 0;
@@ -525,7 +525,7 @@ recovered_table recover_table(const double *samples, int count)
             const std::vector<step_search::scored> singles = search.single_steps();
             if (!take_first_better(singles, singles_tried)
                 && !take_first_better(search.combinations(singles, best.outside, pair_work), pairs_tried)) {
-                if (kicks++ == scale_kicks)
+                if (kicks++ == most_kicks)
                     break;
                 const std::vector<step_search::scored> scales = search.scale_steps();
                 if (scales.empty())
@@ -544,7 +544,7 @@ recovered_table recover_table(const double *samples, int count)
             best = best_met;
         }
     };
-    search_steps(search_rounds);
+    search_steps(search_rounds, 0);
 
     // Where the fundamental is small beside the others, the estimate can
     // still be a thousandth off: step each row towards the samples, last row
@@ -643,7 +643,8 @@ recovered_table recover_table(const double *samples, int count)
             break;
     }
     flip_doubtful(int(doubtful.size()));
-    search_steps(search_rounds);
+    // The last resort, costly where it is needed: scaling out of a dead end.
+    search_steps(search_rounds, scale_kicks);
     // The last synthesis tried may not be the best one; measure the table kept.
     best = try_rows(table.rows);
     table.largest_difference = best.largest;
