@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
+#include <utility>
 
 namespace tonara {
 
@@ -20,6 +22,20 @@ constexpr int fit_stages[] = {0, 20, 80, 300};
 constexpr double cell_margin = 0.02;
 // Syntheses the refinement may try: about a second for a full table.
 constexpr int refine_budget = 600;
+// The predicted step search: rounds, and how many of its best candidates are
+// synthesised for real in each (single steps, then pairs, whose prediction
+// may add up at most pair_work sample values).
+constexpr int search_rounds = 40;
+constexpr std::size_t singles_tried = 4;
+constexpr double pair_work = 3e7;
+constexpr std::size_t pairs_tried = 6;
+constexpr double search_reach = 2;
+// The scale step's unit, and how far (times the limit) a pair may be predicted
+// and still be extended to a triple; the best pairs_extended are.
+constexpr double scale_unit = 2.5e-6;
+constexpr double triple_base = 4;
+constexpr std::size_t pairs_extended = 40;
+constexpr int scale_kicks = 3;
 
 double round_to_thousandths(double proportion) { return std::round(proportion * 1000) / 1000; }
 
@@ -114,6 +130,312 @@ private:
     int done_ = 0;
 };
 
+
+// The written samples depend on the rows only through truncation, so a
+// table a thousandth or a degree off in a row or two writes a few samples one
+// unit off. Trying every such step by synthesis costs a full synthesis each;
+// instead the sum before normalisation is kept, and each step's effect on it
+// (a multiple of that row's shape) is added in a prediction, normalised and
+// compared with the truncation cells. Only the steps predicted best are then
+// synthesised for real, which alone decides.
+class step_search
+{
+public:
+    step_search(const double *given, std::vector<harmonic_value> &rows)
+        : given_(given), rows_(rows), sum_(sample_count), trial_(sample_count),
+          sines_(rows.size() * std::size_t(sample_count)), cosines_(sines_.size())
+    {
+        const double fundamental = amplitude_of_row(100.0);
+        for (int i = 0; i < sample_count; ++i)
+            sum_[std::size_t(i)] = (std::sin(angle(i, 1, 0)) + 1) * 0.5 * fundamental;
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            add_row(r, rows[r], 1.0);
+    }
+
+    enum class kind { proportion, phase, scale };
+
+    // One candidate: a row's proportion moved by a thousandth or its phase by
+    // a degree (direction ±1); or every proportion scaled by 1 + direction ×
+    // scale_unit, as noise on the fundamental's own bin scales them all alike.
+    struct step
+    {
+        std::size_t row;
+        kind what;
+        int direction;
+    };
+
+    struct scored
+    {
+        std::vector<step> steps;
+        fit predicted;
+    };
+
+    // Every single step that keeps the rows valid, best predicted first.
+    std::vector<scored> single_steps()
+    {
+        std::fill(trial_.begin(), trial_.end(), 0.0);
+        predict();
+        base_ = trial_;
+        std::vector<scored> all;
+        for (std::size_t r = 0; r < rows_.size(); ++r)
+            for (kind what : {kind::proportion, kind::phase})
+                for (int direction : {1, -1})
+                    consider({r, what, direction}, all);
+        for (int direction : {4, -4, 8, -8})
+            consider({0, kind::scale, direction}, all);
+        sort(all);
+        return all;
+    }
+
+    // Every proportion scaled by each of a fine range of factors, best
+    // predicted first: a way out where no step of one to three rows helps.
+    std::vector<scored> scale_steps()
+    {
+        std::vector<scored> all;
+        for (int direction = 1; direction <= 16; ++direction)
+            for (int sign : {1, -1})
+                consider({0, kind::scale, sign * direction}, all);
+        sort(all);
+        return all;
+    }
+
+    // Pairs and triples of the single steps of one row each, best predicted
+    // first, those predicted below `limit` only. A step moves a sample by a
+    // small fraction of a unit, so only the samples near or outside a cell's
+    // edge can change a combination's fit: each step's effect is taken there
+    // alone, and a combination's effect is the sum of its steps'. The singles
+    // are the best few, as many as `work` sample sums allow; triples extend
+    // the best pairs.
+    std::vector<scored> combinations(const std::vector<scored> &all_singles, double limit, double work)
+    {
+        std::vector<const scored *> singles;
+        double reach = 0;
+        for (const scored &c : all_singles)
+            if (c.steps[0].what != kind::scale) {
+                singles.push_back(&c);
+                reach = std::max(reach, shift_of(c.steps[0]));
+            }
+        std::vector<int> near;
+        for (int i = 0; i < sample_count; ++i) {
+            const double w = base_[std::size_t(i)];
+            if (w < low_of(i) + 3 * reach || w >= high_of(i) - 3 * reach)
+                near.push_back(i);
+        }
+        const std::size_t m = near.size();
+        std::size_t count = singles.size();
+        while (count > 3 && double(count) * double(count) / 2 * double(m) > work)
+            --count;
+        std::vector<double> effect(count * m);
+        for (std::size_t c = 0; c < count; ++c) {
+            std::fill(trial_.begin(), trial_.end(), 0.0);
+            add_step(singles[c]->steps[0]);
+            predict();
+            for (std::size_t j = 0; j < m; ++j)
+                effect[c * m + j] = trial_[std::size_t(near[j])] - base_[std::size_t(near[j])];
+        }
+        // The fit of the steps listed, up to where it reaches `bound`.
+        auto fit_of = [&](std::initializer_list<std::size_t> picked, double bound) {
+            fit f;
+            for (std::size_t j = 0; j < m && f.outside < bound; ++j) {
+                const int i = near[j];
+                double w = base_[std::size_t(i)];
+                for (std::size_t c : picked)
+                    w += effect[c * m + j];
+                const double low = low_of(i), high = high_of(i);
+                const double d = w < low ? low - w : w >= high ? w - high + 1e-9 : 0.0;
+                f.outside += d * d;
+                f.wrong += d > 0;
+            }
+            return f;
+        };
+        auto row_of = [&](std::size_t c) { return singles[c]->steps[0].row; };
+        struct pair
+        {
+            std::size_t a, b;
+            fit f;
+        };
+        std::vector<pair> pairs;
+        for (std::size_t a = 0; a < count; ++a)
+            for (std::size_t b = a + 1; b < count; ++b)
+                if (row_of(a) != row_of(b)) {
+                    const fit f = fit_of({a, b}, triple_base * limit);
+                    if (f.outside < triple_base * limit)
+                        pairs.push_back({a, b, f});
+                }
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [](const pair &x, const pair &y) { return x.f.outside < y.f.outside; });
+        std::vector<scored> all;
+        for (const pair &p : pairs)
+            if (p.f.outside < limit)
+                all.push_back({{singles[p.a]->steps[0], singles[p.b]->steps[0]}, p.f});
+        for (std::size_t k = 0; k < std::min(pairs.size(), pairs_extended); ++k) {
+            const pair &p = pairs[k];
+            for (std::size_t c = 0; c < count; ++c)
+                if (row_of(c) != row_of(p.a) && row_of(c) != row_of(p.b)) {
+                    const fit f = fit_of({p.a, p.b, c}, limit);
+                    if (f.outside < limit)
+                        all.push_back({{singles[p.a]->steps[0], singles[p.b]->steps[0], singles[c]->steps[0]}, f});
+                }
+        }
+        sort(all);
+        return all;
+    }
+
+    // Applies steps to the rows; returns the rows as they were.
+    std::vector<harmonic_value> apply(const std::vector<step> &steps)
+    {
+        std::vector<harmonic_value> before = rows_;
+        for (const step &s : steps) {
+            std::vector<harmonic_value> next = stepped(s);
+            if (!next.empty())
+                rows_ = std::move(next);
+        }
+        return before;
+    }
+
+    // Moves the kept sum from the rows before to the rows as they are now.
+    void keep(const std::vector<harmonic_value> &before)
+    {
+        for (std::size_t r = 0; r < rows_.size(); ++r) {
+            const harmonic_value &old = before[r], &now = rows_[r];
+            if (old.phase == now.phase
+                && std::memcmp(&old.proportion, &now.proportion, sizeof(double)) == 0)
+                continue;
+            add_row(r, old, -1.0);
+            add_row(r, now, 1.0);
+        }
+    }
+
+private:
+    static double amplitude_of_row(double proportion) { return full_scale * proportion / 100; }
+    static double radians(int phase) { return phase / 360.0 * 2 * written_pi; }
+    static double angle(int i, int order, int phase)
+    {
+        return i / double(sample_count) * (2.0 * order) * written_pi + radians(phase);
+    }
+    double low_of(int i) const { return given_[i] > 0 ? given_[i] : given_[i] - 1; }
+    double high_of(int i) const { return given_[i] < 0 ? given_[i] : given_[i] + 1; }
+
+    static void sort(std::vector<scored> &all)
+    {
+        std::stable_sort(all.begin(), all.end(), [](const scored &a, const scored &b) {
+            return a.predicted.outside < b.predicted.outside;
+        });
+    }
+
+    // The rows after one step; empty when the step leaves them invalid or unchanged.
+    std::vector<harmonic_value> stepped(const step &s) const
+    {
+        std::vector<harmonic_value> rows = rows_;
+        if (s.what == kind::phase) {
+            harmonic_value &row = rows[s.row];
+            row.phase = (row.phase + s.direction + 360) % 360;
+            return rows;
+        }
+        bool changed = false;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (s.what == kind::proportion && r != s.row)
+                continue;
+            const double p = rows[r].proportion;
+            const double next = s.what == kind::proportion
+                                    ? round_to_thousandths(p + 0.001 * s.direction)
+                                    : std::clamp(round_to_thousandths(p * (1 + scale_unit * s.direction)), 0.1, 100.0);
+            if (next < 0.1 || next > 100)
+                return {};
+            changed = changed || next != p;
+            rows[r].proportion = next;
+        }
+        return changed ? rows : std::vector<harmonic_value>();
+    }
+
+    void consider(const step &s, std::vector<scored> &all)
+    {
+        if (stepped(s).empty())
+            return;
+        std::fill(trial_.begin(), trial_.end(), 0.0);
+        add_step(s);
+        all.push_back({{s}, predict()});
+    }
+
+    void add_row(std::size_t r, const harmonic_value &row, double sign)
+    {
+        const double a = amplitude_of_row(row.proportion) * sign;
+        float *s = sines_.data() + r * std::size_t(sample_count);
+        float *c = cosines_.data() + r * std::size_t(sample_count);
+        for (int i = 0; i < sample_count; ++i) {
+            const double x = angle(i, row.order, row.phase);
+            const double sine = std::sin(x);
+            sum_[std::size_t(i)] += (sine + 1) * 0.5 * a;
+            s[i] = float(sine);
+            c[i] = float(std::cos(x));
+        }
+    }
+
+    // The largest a step of one row moves any sample before normalisation,
+    // scaled as the current normalisation scales it (with room for its change).
+    double shift_of(const step &st) const
+    {
+        const harmonic_value &row = rows_[st.row];
+        const double moved = st.what == kind::phase
+            ? amplitude_of_row(row.proportion) * 0.5 * 2 * std::abs(std::sin(radians(1) / 2))
+            : amplitude_of_row(0.001) * 1.0;
+        return moved * scale_ * 2;
+    }
+
+    // Adds the step's change of the sum before normalisation to trial_.
+    void add_step(const step &st)
+    {
+        if (st.what == kind::phase) {
+            const harmonic_value &row = rows_[st.row];
+            const float *s = sines_.data() + st.row * std::size_t(sample_count);
+            const float *c = cosines_.data() + st.row * std::size_t(sample_count);
+            // sin(x + δ) − sin x = sin x (cos δ − 1) + cos x sin δ
+            const double delta = radians(st.direction);
+            const double half = amplitude_of_row(row.proportion) * 0.5;
+            const double ks = half * (std::cos(delta) - 1), kc = half * std::sin(delta);
+            for (int i = 0; i < sample_count; ++i)
+                trial_[std::size_t(i)] += s[i] * ks + c[i] * kc;
+            return;
+        }
+        const std::vector<harmonic_value> next = stepped(st);
+        for (std::size_t r = 0; r < rows_.size(); ++r) {
+            const double half =
+                (amplitude_of_row(next[r].proportion) - amplitude_of_row(rows_[r].proportion)) * 0.5;
+            if (half == 0)
+                continue;
+            const float *s = sines_.data() + r * std::size_t(sample_count);
+            for (int i = 0; i < sample_count; ++i)
+                trial_[std::size_t(i)] += (s[i] + 1.0) * half;
+        }
+    }
+
+    // The fit of the kept sum plus trial_, normalised as a synthesis does;
+    // trial_ becomes the normalised wave.
+    fit predict()
+    {
+        // The synthesis starts its range at (32768, −32768), not at a sample.
+        double lo = 32768, hi = -32768;
+        for (int i = 0; i < sample_count; ++i) {
+            const double v = sum_[std::size_t(i)] + trial_[std::size_t(i)];
+            trial_[std::size_t(i)] = v;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        const double k = full_scale / (hi - lo);
+        scale_ = k;
+        for (int i = 0; i < sample_count; ++i)
+            trial_[std::size_t(i)] = trial_[std::size_t(i)] * k - lo * k;
+        return measure_fit(trial_.data(), given_);
+    }
+
+    const double *given_;
+    std::vector<harmonic_value> &rows_;
+    std::vector<double> sum_, trial_;
+    std::vector<double> base_; // the written wave of the rows as they are
+    double scale_ = 1.0;       // of the normalisation last predicted
+    std::vector<float> sines_, cosines_; // of each row's angle, sample by sample
+};
+
 } // namespace
 
 QString proportion_text(double proportion)
@@ -170,6 +492,59 @@ recovered_table recover_table(const double *samples, int count)
         if (best.wrong == 0)
             break;
     }
+
+    // Steps predicted from the kept sum, each round taking the first of the
+    // best few whose synthesis really lies nearer the cells; pairs of single
+    // steps where no single one helps. Only for a table that writes every
+    // sample within a few units: one further off is no synthesis of a table
+    // near it, and stepping would only cost time.
+    auto search_steps = [&](int rounds, int most_kicks) {
+        if (best.wrong == 0 || table.rows.empty() || best.largest > search_reach)
+            return;
+        step_search search(samples, table.rows);
+        auto take_first_better = [&](const std::vector<step_search::scored> &candidates, std::size_t count) {
+            for (std::size_t c = 0; c < std::min(count, candidates.size()); ++c) {
+                const std::vector<harmonic_value> before = search.apply(candidates[c].steps);
+                const fit f = try_rows(table.rows);
+                if (f.outside < best.outside) {
+                    best = f;
+                    search.keep(before);
+                    return true;
+                }
+                table.rows = before;
+            }
+            return false;
+        };
+        // Where nothing helps, the proportions are scaled to the best factor
+        // even if that fits worse, and stepping goes on from there, at most
+        // most_kicks times; the best table met is kept.
+        std::vector<harmonic_value> best_rows = table.rows;
+        fit best_met = best;
+        int kicks = 0;
+        for (int round = 0; round < rounds && best.wrong > 0; ++round) {
+            const std::vector<step_search::scored> singles = search.single_steps();
+            if (!take_first_better(singles, singles_tried)
+                && !take_first_better(search.combinations(singles, best.outside, pair_work), pairs_tried)) {
+                if (kicks++ == most_kicks)
+                    break;
+                const std::vector<step_search::scored> scales = search.scale_steps();
+                if (scales.empty())
+                    break;
+                const std::vector<harmonic_value> before = search.apply(scales[0].steps);
+                best = try_rows(table.rows);
+                search.keep(before);
+            }
+            if (best.outside < best_met.outside) {
+                best_met = best;
+                best_rows = table.rows;
+            }
+        }
+        if (best_met.outside < best.outside) {
+            table.rows = best_rows;
+            best = best_met;
+        }
+    };
+    search_steps(search_rounds, 0);
 
     // Where the fundamental is small beside the others, the estimate can
     // still be a thousandth off: step each row towards the samples, last row
@@ -268,6 +643,8 @@ recovered_table recover_table(const double *samples, int count)
             break;
     }
     flip_doubtful(int(doubtful.size()));
+    // The last resort, costly where it is needed: scaling out of a dead end.
+    search_steps(search_rounds, scale_kicks);
     // The last synthesis tried may not be the best one; measure the table kept.
     best = try_rows(table.rows);
     table.largest_difference = best.largest;

@@ -20,12 +20,15 @@ struct recovered_table
 // (each truncated to an integer). The estimate comes from the spectrum of a
 // waveform of orders up to 99 fitted inside every truncation cell
 // (proportion = 100·|k| / |1|, phase from the angle of the sine); rows are
-// then stepped a thousandth of a per cent or a degree at a time until the
-// samples written from them are the given ones, within a budget of tries.
-// Measured on random tables: every one of up to 25 rows came back exact,
-// full tables of 98 rows in 9 of 12 cases and otherwise within one unit. A
-// record of another length, or one that no table reproduces within one
-// unit, is not found.
+// then stepped a thousandth of a per cent or a degree at a time, one to three
+// rows at once (or all proportions scaled together), the steps chosen by
+// their predicted effect on the samples, until the samples written from them
+// are the given ones. Several tables
+// can write the same samples: the one found need not be the one synthesised,
+// only one that writes the same file. Measured on random tables: every one
+// of 1 to 97 rows and 119 of 120 full tables of 98 came back exact, the other
+// within one unit. A record of another length, or one that
+// no table reproduces within one unit, is not found.
 recovered_table recover_table(const double *samples, int count);
 
 // The text of a proportion: at most three decimals, no trailing zeros.

@@ -66,8 +66,14 @@ void tst_cli_analyse::round_trip_data()
     QTest::newRow("smallest and largest proportions, phases past a turn")
         << QStringList{"2:0.1:0", "3:100:359", "50:12.345:400", "99:0.125:720"};
     std::mt19937 random(20240517);
-    for (int rows : {1, 3, 8, 15, 25})
+    for (int rows : {1, 3, 8, 15, 25, 60})
         QTest::addRow("random, %d rows", rows) << random_table(random, rows);
+    // Full tables leave the fundamental small beside the rest, so that a row a
+    // thousandth off moves only a few samples across a cell's edge; the first
+    // of these is one where stepping a single row at a time stops short.
+    std::mt19937 full_random(4);
+    for (int table = 1; table <= 2; ++table)
+        QTest::addRow("random, full table %d", table) << random_table(full_random, 98);
 }
 
 void tst_cli_analyse::round_trip()
