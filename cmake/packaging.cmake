@@ -21,7 +21,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-zenhei")
+# The faces the window maps its layout font to, and a Chinese fallback.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, fonts-arphic-uming, fonts-wqy-zenhei")
 # The Python module, when it is built, goes into the package too: it is small
 # and made from the same libraries. It serves the distribution's python3 (the
 # version it was built for, which the package therefore depends on), from the
