@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The window's start-up to its mapped window and its memory, each beside a
+# bare window of the same style (bench/bare_window.cpp) measured in the same
+# run under Xvfb: the median of RUNS starts of each, taken in turns, their
+# ratio, the resident memory of both once shown, and the window's memory at
+# 98 rows from the GUI benchmark. Not a test: it prints figures. BUILD names
+# an existing build directory configured with -DTONARA_BENCHMARKS=ON
+# instead of build/bench.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(realpath "${BUILD:-$root/build/bench}")"
+runs="${RUNS:-9}"
+if [ -z "${BUILD:-}" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTONARA_BENCHMARKS=ON >/dev/null
+  cmake --build "$build" --target tonara tonara_bare_window tonara_map_wait tonara_gui_bench -j"$(nproc)" >/dev/null
+fi
+if [ -z "${TONARA_IN_XVFB:-}" ]; then
+  exec env TONARA_IN_XVFB=1 BUILD="$build" RUNS="$runs" \
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+export QT_QPA_PLATFORM=xcb
+wait_map="$build/bench/tonara_map_wait"
+bare="$build/bench/tonara_bare_window"
+tonara="$build/src/tonara"
+# tonara reads and writes its settings in the working folder.
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/tonara-window.XXXXXX")"
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch"
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# One start of each first, untimed, so both find the libraries and fonts in
+# the page cache.
+"$wait_map" 0 "$bare" >/dev/null
+"$wait_map" 0 "$tonara" >/dev/null
+: >bare.txt
+: >tonara.txt
+for _ in $(seq "$runs"); do
+  "$wait_map" 500 "$bare" >>bare.txt
+  "$wait_map" 500 "$tonara" >>tonara.txt
+done
+bare_ms=$(cut -d' ' -f1 bare.txt | median)
+tonara_ms=$(cut -d' ' -f1 tonara.txt | median)
+bare_kb=$(cut -d' ' -f2 bare.txt | median)
+tonara_kb=$(cut -d' ' -f2 tonara.txt | median)
+rows_mb=$("$build/bench/tonara_gui_bench" --benchmark_filter='^click_ok_to_repaint_98th_row' \
+  --benchmark_format=json 2>/dev/null | sed -n 's/.*"rss_MB_at_98_rows": \([0-9.e+]*\).*/\1/p' | head -n 1)
+
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg); $runs starts each, medians"
+printf '%-40s %10s %10s %8s\n' "" "tonara" "bare" "ratio"
+printf '%-40s %10.1f %10.1f %8.2f\n' "start to mapped window, ms" "$tonara_ms" "$bare_ms" \
+  "$(awk -v a="$tonara_ms" -v b="$bare_ms" 'BEGIN { print a / b }')"
+printf '%-40s %10.1f %10.1f %8.2f\n' "resident memory once shown, MB" \
+  "$(awk -v k="$tonara_kb" 'BEGIN { print k / 1024 }')" "$(awk -v k="$bare_kb" 'BEGIN { print k / 1024 }')" \
+  "$(awk -v a="$tonara_kb" -v b="$bare_kb" 'BEGIN { print a / b }')"
+printf '%-40s %10.1f %10.1f %8.2f\n' "resident memory at 98 rows (GUI bench), MB" "$rows_mb" \
+  "$(awk -v k="$bare_kb" 'BEGIN { print k / 1024 }')" \
+  "$(awk -v a="$rows_mb" -v k="$bare_kb" 'BEGIN { print a * 1024 / k }')"
