@@ -39,7 +39,13 @@ int main(int argc, char *argv[])
         return 2;
     }
     const int settle_ms = std::atoi(argv[1]);
+    // A server just started may take a moment to accept connections.
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    for (int tries = 0; xcb_connection_has_error(connection) && tries < 50; ++tries) {
+        xcb_disconnect(connection);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        connection = xcb_connect(nullptr, nullptr);
+    }
     if (xcb_connection_has_error(connection)) {
         std::fprintf(stderr, "no X display\n");
         return 2;

@@ -43,8 +43,11 @@ bare_ms=$(cut -d' ' -f1 bare.txt | median)
 tonara_ms=$(cut -d' ' -f1 tonara.txt | median)
 bare_kb=$(cut -d' ' -f2 bare.txt | median)
 tonara_kb=$(cut -d' ' -f2 tonara.txt | median)
-rows_mb=$("$build/bench/tonara_gui_bench" --benchmark_filter='^click_ok_to_repaint_98th_row' \
-  --benchmark_format=json 2>/dev/null | sed -n 's/.*"rss_MB_at_98_rows": \([0-9.e+]*\).*/\1/p' | head -n 1)
+# The benchmark's exit status says whether its speed targets were met; only
+# its memory counter is read here.
+"$build/bench/tonara_gui_bench" --benchmark_filter='^click_ok_to_repaint_98th_row' \
+  >gui.txt 2>/dev/null || true
+rows_mb=$(awk '$1 ~ /^click_ok_to_repaint_98th_row/ { print $NF; exit }' gui.txt)
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg); $runs starts each, medians"
 printf '%-40s %10s %10s %8s\n' "" "tonara" "bare" "ratio"
