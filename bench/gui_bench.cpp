@@ -5,6 +5,7 @@
 // event loop's turn that paints.
 #include "ratios.h"
 
+#include "app/screen_setup.h"
 #include "app/widget.h"
 #include "app/widget_ui.h"
 #include "harmonics/dialog.h"
@@ -164,6 +165,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program starts, so that its memory is the program's.
+    tonara::skip_opengl_integration();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

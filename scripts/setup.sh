@@ -17,6 +17,7 @@ test_packages=(
   locales                                   # a non-C locale for the tests
   lintian desktop-file-utils appstream man-db # checks of the installed package
   time                                      # peak memory in measure-memory.sh
+  libxcb1-dev                               # the map watcher of measure-window.sh
   python3-dev pybind11-dev python3-numpy python3-pytest # the Python module and its tests
 )
 

@@ -14,6 +14,7 @@ int main(int argc, char *argv[])
     // key leaves the platform's default.
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
     tonara::enable_high_dpi_scaling();
+    tonara::skip_opengl_integration();
     QApplication app(argc, argv);
     tonara::install_font_substitutes();
     // Lets Wayland desktops match the window to tonara.desktop and its icon.

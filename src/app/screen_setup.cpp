@@ -13,6 +13,12 @@ void enable_high_dpi_scaling()
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 }
 
+void skip_opengl_integration()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
+
 void install_font_substitutes()
 {
     // Searched in this order for every glyph: Latin from the serif, Chinese

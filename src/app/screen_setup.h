@@ -9,6 +9,12 @@ namespace tonara {
 // proportions.
 void enable_high_dpi_scaling();
 
+// Before the application object exists: the window paints with the raster
+// engine only, so on X11 the toolkit is told not to load the system's OpenGL
+// driver (a software one alone holds some 45 MB and slows the start). A value
+// the user set is kept.
+void skip_opengl_integration();
+
 // Where the layout's family is not installed, its texts take a narrow serif
 // for Latin and a Ming-style face for Chinese, which together measure within
 // the layout's widths. Fonts that are missing are skipped, ending with the

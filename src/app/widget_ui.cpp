@@ -3,6 +3,7 @@
 #include "app/widget.h"
 
 #include <QAbstractItemView>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
@@ -77,9 +78,15 @@ void setup_window(Widget *window)
     font.setBold(false);
     font.setWeight(QFont::Normal);
     window->setFont(font);
-    QIcon icon;
-    icon.addFile(QStringLiteral("velmora.ico"), QSize(), QIcon::Normal, QIcon::Off);
-    window->setWindowIcon(icon);
+    // The icon file is looked for in the working folder. Naming a missing file
+    // gives an icon without pixels all the same, but showing the window then
+    // loads every image format plugin to probe it, a good part of start-up.
+    const QString icon_file = QStringLiteral("velmora.ico");
+    if (QFileInfo::exists(icon_file)) {
+        QIcon icon;
+        icon.addFile(icon_file, QSize(), QIcon::Normal, QIcon::Off);
+        window->setWindowIcon(icon);
+    }
 }
 
 QTableView *make_table(Widget *window)
