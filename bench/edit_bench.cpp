@@ -1,5 +1,5 @@
 // What one change of the harmonic table costs, from the rows to the painted
-// plot image (synthesis, drawing data, painting), beside the written algorithm
+// plot image (synthesis, drawing data, painting), beside the plain algorithm
 // doing the same: every component's sines again and the recursive transform.
 #include "fresh_process.h"
 #include "ratios.h"
@@ -70,7 +70,7 @@ struct written_edit_path {
     }
 };
 
-// The written algorithm costs the same whatever the edit: the table it ends with decides.
+// The plain algorithm costs the same whatever the edit: the table it ends with decides.
 void written_edit(benchmark::State &state)
 {
     const std::vector<harmonic_value> rows = table_rows(int(state.range(0)));

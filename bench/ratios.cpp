@@ -96,7 +96,7 @@ bool run_and_print_ratios()
         const bool has_target = r.at_least > 0 || r.under_ms > 0;
         if (!printed_head && (has_target || (measured != reporter.timings.end()
                                              && baseline != reporter.timings.end()))) {
-            std::printf("\nSpeed-up over the written algorithm, same run (CPU time; wall time in brackets)\n");
+            std::printf("\nSpeed-up over the plain algorithm, same run (CPU time; wall time in brackets)\n");
             std::printf("%-40s %-16s %12s %12s %16s  %s\n", "action", "baseline", "measured ms",
                         "baseline ms", "speed-up", "target");
             printed_head = true;

@@ -15,7 +15,7 @@ namespace {
 
 std::vector<double> samples() { return std::vector<double>(sample_count); }
 
-// The plain written algorithm: every component computed afresh and added in row order.
+// The plain algorithm: every component computed afresh and added in row order.
 std::vector<double> reference_sum(const std::vector<harmonic_value> &rows)
 {
     std::vector<double> wave = samples();
