@@ -5,7 +5,7 @@
 // file, and its wall time on one worker thread against two.
 #include "ratios.h"
 
-#include "signal/synthesis.h"
+#include "core/signal/synthesis.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,9 +5,9 @@
 #include "ratios.h"
 #include "written_algorithm.h"
 
-#include "signal/plot_geometry.h"
-#include "signal/plot_render.h"
-#include "signal/synthesis.h"
+#include "core/signal/plot_geometry.h"
+#include "plot/plot_render.h"
+#include "core/signal/synthesis.h"
 
 #include <benchmark/benchmark.h>
 

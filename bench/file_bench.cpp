@@ -4,11 +4,11 @@
 // stream, and the text built through a stream of formatted numbers.
 #include "ratios.h"
 
-#include "files/csv_format.h"
-#include "files/number_text.h"
-#include "files/waveform_file.h"
-#include "files/wvt_format.h"
-#include "signal/synthesis.h"
+#include "core/files/csv_format.h"
+#include "core/common/number_text.h"
+#include "core/files/waveform_file.h"
+#include "core/files/wvt_format.h"
+#include "core/signal/synthesis.h"
 
 #include <benchmark/benchmark.h>
 

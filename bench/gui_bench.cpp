@@ -5,10 +5,10 @@
 // event loop's turn that paints.
 #include "ratios.h"
 
-#include "app/screen_setup.h"
-#include "app/widget.h"
-#include "app/widget_ui.h"
-#include "harmonics/dialog.h"
+#include "gui/app/screen_setup.h"
+#include "gui/app/widget.h"
+#include "gui/app/widget_ui.h"
+#include "gui/harmonics/dialog.h"
 
 #include <benchmark/benchmark.h>
 

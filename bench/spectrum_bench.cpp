@@ -2,8 +2,8 @@
 #include "ratios.h"
 #include "written_algorithm.h"
 
-#include "signal/synthesis.h"
-#include "signal/transform.h"
+#include "core/signal/synthesis.h"
+#include "core/signal/transform.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // allocates four arrays in each call.
 #pragma once
 
-#include "signal/synthesis.h"
-#include "signal/transform.h"
+#include "core/signal/synthesis.h"
+#include "core/signal/transform.h"
 
 #include <vector>
 

@@ -3,8 +3,8 @@
 // the leading part of a larger file. Whatever the bytes, a file is either
 // refused without samples or gives 2..32768 finite samples inside their data
 // range, from a field that exists, within the time budget.
-#include "files/csv_layout.h"
-#include "signal/synthesis.h"
+#include "core/files/csv_layout.h"
+#include "core/signal/synthesis.h"
 
 #include "fuzz_support.h"
 

@@ -1,8 +1,8 @@
 // Hostile CSV files. The reader never rejects one; whatever the bytes, it
 // must hold between 2 and 32768 finite samples, keep to its time budget, and
 // keep a data range that contains every sample.
-#include "files/csv_format.h"
-#include "signal/synthesis.h"
+#include "core/files/csv_format.h"
+#include "core/signal/synthesis.h"
 
 #include "fuzz_support.h"
 

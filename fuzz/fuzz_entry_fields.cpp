@@ -1,7 +1,7 @@
 // Whatever is typed into the frequency, amplitude and offset fields, and
 // whatever value comes from a file, the setting must land inside the field's
 // range, and the text shown must name that value with a unit that reads back.
-#include "app/output_entry.h"
+#include "core/output/output_entry.h"
 
 #include "fuzz_support.h"
 

@@ -1,7 +1,7 @@
 // The readers over a device, which get a file in pieces: whatever the bytes
 // and wherever the pieces split them (a CR LF pair, a value, a key), they
 // must give what the parsers give for the whole text in memory.
-#include "files/file_reading.h"
+#include "core/files/file_reading.h"
 
 #include "fuzz_support.h"
 

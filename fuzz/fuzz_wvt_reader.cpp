@@ -1,8 +1,8 @@
 // Hostile .wvt files. Besides not crashing, the reader must never hold more
 // samples than one period has, must keep to its time budget, and must hand
 // back nothing but the header values of a file it rejects.
-#include "files/wvt_format.h"
-#include "signal/synthesis.h"
+#include "core/files/wvt_format.h"
+#include "core/signal/synthesis.h"
 
 #include "fuzz_support.h"
 

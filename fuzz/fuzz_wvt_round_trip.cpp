@@ -10,10 +10,10 @@
 //     bit of the double read back).
 // CSV samples are kept to magnitudes below 1e9: a data value of the format
 // holds at most 18 characters, so larger ones cannot be written at all.
-#include "app/output_entry.h"
-#include "files/csv_format.h"
-#include "files/wvt_format.h"
-#include "signal/synthesis.h"
+#include "core/output/output_entry.h"
+#include "core/files/csv_format.h"
+#include "core/files/wvt_format.h"
+#include "core/signal/synthesis.h"
 
 #include "fuzz_support.h"
 

@@ -2,14 +2,14 @@
 // and drawing for scripts and notebooks, on numpy arrays. Everything here only
 // converts between Python objects and the core and plot libraries; the work
 // itself runs with the interpreter lock released, so threads run in parallel.
-#include "app/output_entry.h"
-#include "files/atomic_save.h"
-#include "files/waveform_file.h"
-#include "files/waveform_report.h"
-#include "files/wvt_format.h"
-#include "harmonics/harmonic_rules.h"
-#include "signal/plot_render.h"
-#include "signal/synthesis.h"
+#include "core/output/output_entry.h"
+#include "core/files/atomic_save.h"
+#include "core/files/waveform_file.h"
+#include "core/files/waveform_report.h"
+#include "core/files/wvt_format.h"
+#include "core/harmonics/harmonic_rules.h"
+#include "plot/plot_render.h"
+#include "core/signal/synthesis.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>

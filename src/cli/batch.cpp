@@ -1,7 +1,7 @@
 #include "cli/batch.h"
 
 #include "cli/cli_support.h"
-#include "files/file_access.h"
+#include "core/files/file_access.h"
 
 #include <QDir>
 #include <QFileInfo>

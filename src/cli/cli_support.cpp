@@ -1,9 +1,9 @@
 #include "cli/cli_support.h"
 
-#include "app/output_entry.h"
-#include "files/atomic_save.h"
-#include "files/file_access.h"
-#include "harmonics/harmonic_rules.h"
+#include "core/output/output_entry.h"
+#include "core/files/atomic_save.h"
+#include "core/files/file_access.h"
+#include "core/harmonics/harmonic_rules.h"
 
 #include <QFile>
 #include <QDateTime>

@@ -2,9 +2,9 @@
 // that several commands take and writing an output file whole or not at all.
 #pragma once
 
-#include "files/waveform_file.h"
-#include "files/wvt_format.h"
-#include "signal/synthesis.h"
+#include "core/files/waveform_file.h"
+#include "core/files/wvt_format.h"
+#include "core/signal/synthesis.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

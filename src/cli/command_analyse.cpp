@@ -3,7 +3,7 @@
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 
-#include "signal/harmonic_analysis.h"
+#include "core/signal/harmonic_analysis.h"
 
 namespace tonara::cli {
 

@@ -4,8 +4,8 @@
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 
-#include "files/number_text.h"
-#include "files/waveform_report.h"
+#include "core/common/number_text.h"
+#include "core/files/waveform_report.h"
 
 #include <QJsonDocument>
 

@@ -3,7 +3,7 @@
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 
-#include "signal/plot_render.h"
+#include "plot/plot_render.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -9,7 +9,7 @@
 #include "cli/commands.h"
 
 #include "build_info.h"
-#include "files/file_access.h"
+#include "core/files/file_access.h"
 
 #include <QCoreApplication>
 #include <QDir>

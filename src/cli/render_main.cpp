@@ -4,7 +4,7 @@
 #include "cli/batch.h"
 #include "cli/cli_support.h"
 #include "cli/commands.h"
-#include "files/file_access.h"
+#include "core/files/file_access.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // The About box: version and build date in the language of the moment.
-#include "app/language.h"
-#include "app/widget.h"
-#include "app/widget_ui.h"
+#include "core/language/language.h"
+#include "gui/app/widget.h"
+#include "gui/app/widget_ui.h"
 #include "build_info.h"
 
 #include "app_fixture.h"

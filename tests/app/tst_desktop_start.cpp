@@ -1,8 +1,8 @@
 // Starting from the desktop menu: the launcher option is taken off the command
 // line, and the window then keeps its settings in the user's own folder
 // instead of the home folder a menu start would give it.
-#include "app/desktop_start.h"
-#include "app/widget.h"
+#include "gui/app/desktop_start.h"
+#include "gui/app/widget.h"
 
 #include "app_fixture.h"
 

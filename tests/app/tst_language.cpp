@@ -1,8 +1,8 @@
 // The interface language: the texts of the main window in both languages, the
 // language button, and the one-character settings file that keeps the choice.
-#include "app/language.h"
-#include "app/widget.h"
-#include "app/widget_ui.h"
+#include "core/language/language.h"
+#include "gui/app/widget.h"
+#include "gui/app/widget_ui.h"
 
 #include "app_fixture.h"
 

@@ -1,7 +1,7 @@
 // The main window as it comes up: its own properties, its seventeen children
 // and their settings, the first state of the data, and closing.
-#include "app/widget.h"
-#include "app/widget_ui.h"
+#include "gui/app/widget.h"
+#include "gui/app/widget_ui.h"
 
 #include "app_fixture.h"
 

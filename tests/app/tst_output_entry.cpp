@@ -1,7 +1,7 @@
 // The frequency, amplitude and offset fields: what a typed text stores and
 // shows, with the process in a German locale, and through the real fields.
-#include "app/output_entry.h"
-#include "app/widget.h"
+#include "core/output/output_entry.h"
+#include "gui/app/widget.h"
 
 #include "german_locale.h"
 

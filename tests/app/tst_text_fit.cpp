@@ -2,9 +2,9 @@
 // whole, in both languages, with the fonts the program resolves at start-up.
 // CTest runs it also with the window scaled by 1.5 and by 2, as on screens of
 // 144 and 192 dpi.
-#include "app/screen_setup.h"
-#include "app/widget.h"
-#include "app/widget_ui.h"
+#include "gui/app/screen_setup.h"
+#include "gui/app/widget.h"
+#include "gui/app/widget_ui.h"
 
 #include "app_fixture.h"
 #include "modal.h"

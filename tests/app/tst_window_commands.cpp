@@ -1,10 +1,10 @@
 // The main window as a whole keeps the user's work: the question before
 // closing, what Save writes after a .wvt file was opened, the shortcuts, the
 // tab order, dropped files and a file named at start.
-#include "app/language.h"
-#include "app/widget.h"
-#include "app/widget_ui.h"
-#include "files/wvt_format.h"
+#include "core/language/language.h"
+#include "gui/app/widget.h"
+#include "gui/app/widget_ui.h"
+#include "core/files/wvt_format.h"
 
 #include "app_fixture.h"
 #include "modal.h"

@@ -2,8 +2,8 @@
 // the window that the command-line results are compared with.
 #pragma once
 
-#include "app/widget.h"
-#include "app/widget_ui.h"
+#include "gui/app/widget.h"
+#include "gui/app/widget_ui.h"
 
 #include <QByteArray>
 #include <QDir>

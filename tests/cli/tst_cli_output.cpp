@@ -2,8 +2,8 @@
 // and an output file is written whole or left alone.
 #include "cli_run.h"
 
-#include "files/wvt_format.h"
-#include "signal/synthesis.h"
+#include "core/files/wvt_format.h"
+#include "core/signal/synthesis.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 // render draws the window's own plot image, pixel for pixel.
 #include "cli_run.h"
 
-#include "signal/plot_render.h"
+#include "plot/plot_render.h"
 
 #include <QtTest>
 

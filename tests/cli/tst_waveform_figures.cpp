@@ -1,7 +1,7 @@
 // Figures of a period of samples, and how a file's reader is chosen.
-#include "files/waveform_file.h"
-#include "signal/synthesis.h"
-#include "signal/waveform_figures.h"
+#include "core/files/waveform_file.h"
+#include "core/signal/synthesis.h"
+#include "core/signal/waveform_figures.h"
 
 #include <QtTest>
 

@@ -2,7 +2,7 @@
 // as it was, say why, and leave no temporary file behind. Failures are
 // real: the process's file-size limit makes the writes fail with "File too
 // large" after a chosen number of bytes, as on a full disk.
-#include "files/atomic_save.h"
+#include "core/files/atomic_save.h"
 
 #include <QtTest>
 

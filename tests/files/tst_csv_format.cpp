@@ -1,6 +1,6 @@
 // Reading CSV sample files: the count, the samples and the data range, also
 // from files a spreadsheet or a damaged transfer may produce.
-#include "files/csv_format.h"
+#include "core/files/csv_format.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 // Finding the samples in CSV exports laid out by other instruments and tools:
 // header and settings lines, index and time columns, several channels, other
 // line ends and separators; the files refused, and the user's overrides.
-#include "files/csv_layout.h"
-#include "files/file_reading.h"
-#include "signal/synthesis.h"
+#include "core/files/csv_layout.h"
+#include "core/files/file_reading.h"
+#include "core/signal/synthesis.h"
 
 #include <QBuffer>
 #include <QtTest>

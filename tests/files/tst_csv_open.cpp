@@ -1,10 +1,10 @@
 // Opening and saving CSV exports of other instruments in the window: what is
 // drawn and saved, the warning for a file longer than a waveform, the reason
 // for a file without samples, in both languages.
-#include "app/language.h"
-#include "app/widget.h"
-#include "files/wvt_format.h"
-#include "signal/synthesis.h"
+#include "core/language/language.h"
+#include "gui/app/widget.h"
+#include "core/files/wvt_format.h"
+#include "core/signal/synthesis.h"
 
 #include "modal_script.h"
 

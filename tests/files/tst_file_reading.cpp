@@ -1,9 +1,9 @@
 // The readers over a device: how far they read, what they make of files of
 // any size and kind, and that reading in pieces gives what reading the
 // whole text gives.
-#include "files/file_access.h"
-#include "files/file_reading.h"
-#include "files/waveform_file.h"
+#include "core/files/file_access.h"
+#include "core/files/file_reading.h"
+#include "core/files/waveform_file.h"
 
 #include <QtTest>
 

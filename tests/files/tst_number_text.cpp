@@ -1,6 +1,6 @@
 // Number reading and writing, with the process in a German locale so that
 // any dependence on the C library's locale shows.
-#include "files/number_text.h"
+#include "core/common/number_text.h"
 
 #include "german_locale.h"
 

@@ -1,7 +1,7 @@
 // Inputs found by fuzzing the readers and the writer, each kept here as the
 // smallest case that showed the fault.
-#include "files/csv_format.h"
-#include "files/wvt_format.h"
+#include "core/files/csv_format.h"
+#include "core/files/wvt_format.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 // Save and Open through the window: the real file dialogs and message boxes
 // are driven, the files on disk and the window's state checked.
-#include "app/language.h"
-#include "app/widget.h"
-#include "files/csv_format.h"
-#include "files/wvt_format.h"
+#include "core/language/language.h"
+#include "gui/app/widget.h"
+#include "core/files/csv_format.h"
+#include "core/files/wvt_format.h"
 
 #include "modal_script.h"
 

@@ -1,6 +1,6 @@
 // The .wvt text: the bytes the writer composes and how the reader takes a
 // file apart, including files the writer would never make.
-#include "files/wvt_format.h"
+#include "core/files/wvt_format.h"
 
 #include "german_locale.h"
 

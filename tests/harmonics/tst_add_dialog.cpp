@@ -1,7 +1,7 @@
 // The add-harmonic dialog on its own: its texts, the checks of the typed
 // phase and proportion with their warnings, and its list of free orders.
-#include "app/language.h"
-#include "harmonics/dialog.h"
+#include "core/language/language.h"
+#include "gui/harmonics/dialog.h"
 
 #include "harmonic_test_support.h"
 #include "modal.h"

@@ -1,6 +1,6 @@
 // The number conversions behind the dialog's checks, and where a returned
 // order goes back into the list.
-#include "harmonics/harmonic_rules.h"
+#include "core/harmonics/harmonic_rules.h"
 
 #include <QtTest>
 

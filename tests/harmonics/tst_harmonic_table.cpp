@@ -1,10 +1,10 @@
 // The main window's harmonic table driven through its buttons: Add (with the
 // dialog), Delete and Clear, the flags they set, the language switch and the
 // waveform and plots that follow every edit.
-#include "app/language.h"
-#include "app/widget.h"
-#include "signal/plot_geometry.h"
-#include "signal/plot_render.h"
+#include "core/language/language.h"
+#include "gui/app/widget.h"
+#include "core/signal/plot_geometry.h"
+#include "plot/plot_render.h"
 
 #include "harmonic_test_support.h"
 #include "modal.h"

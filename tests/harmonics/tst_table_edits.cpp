@@ -1,10 +1,10 @@
 // Cells edited in place in the harmonic table, and undo and redo of every
 // table command: the waveform, the plots, the order list and `saved` follow.
-#include "app/language.h"
-#include "app/widget.h"
-#include "signal/plot_geometry.h"
-#include "signal/plot_render.h"
-#include "signal/synthesis.h"
+#include "core/language/language.h"
+#include "gui/app/widget.h"
+#include "core/signal/plot_geometry.h"
+#include "plot/plot_render.h"
+#include "core/signal/synthesis.h"
 
 #include "harmonic_test_support.h"
 #include "modal.h"

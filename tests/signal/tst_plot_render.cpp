@@ -1,6 +1,6 @@
 // What the painted plot image holds, pixel by pixel.
-#include "signal/plot_render.h"
-#include "signal/synthesis.h"
+#include "plot/plot_render.h"
+#include "core/signal/synthesis.h"
 
 #include <QPainter>
 #include <QtTest>

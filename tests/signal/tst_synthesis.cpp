@@ -1,5 +1,5 @@
 // Synthesis, normalisation and the conversions of table cells.
-#include "signal/synthesis.h"
+#include "core/signal/synthesis.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

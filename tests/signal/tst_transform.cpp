@@ -1,5 +1,5 @@
 // The transform against a direct DFT, and the spectrum magnitudes of real samples.
-#include "signal/transform.h"
+#include "core/signal/transform.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

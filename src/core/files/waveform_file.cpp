@@ -1,0 +1,111 @@
+#include "core/files/waveform_file.h"
+
+#include "core/files/file_access.h"
+#include "core/files/file_reading.h"
+#include "core/common/number_text.h"
+#include "core/files/wvt_format.h"
+#include "core/signal/synthesis.h"
+
+#include <QDate>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTime>
+
+namespace tonara {
+
+waveform_kind waveform_kind_of(const QString &path)
+{
+    if (path.contains(QLatin1String(".wvt"), Qt::CaseInsensitive))
+        return waveform_kind::wvt;
+    if (path.contains(QLatin1String(".csv"), Qt::CaseInsensitive))
+        return waveform_kind::csv;
+    return waveform_kind::none;
+}
+
+opened_waveform open_waveform_file(const QString &path, int previous_length)
+{
+    return open_waveform_file(path, waveform_kind_of(path), previous_length);
+}
+
+opened_waveform open_waveform_file(const QString &path, waveform_kind kind, int previous_length,
+                                   const csv_options &csv)
+{
+    opened_waveform file;
+    file.kind = kind;
+    if (file.kind == waveform_kind::none)
+        return file;
+
+    QFile in;
+    if (!open_regular_file(path, in, file.reason))
+        return file;
+
+    if (file.kind == waveform_kind::csv) {
+        csv_reading read = read_csv_device(in, csv);
+        file.reason = read.reason;
+        file.readable = read.read;
+        file.accepted = read.accepted;
+        file.layout = read.layout;
+        if (read.accepted) {
+            file.csv = std::move(read.csv);
+            file.samples = file.csv.samples;
+        }
+        return file;
+    }
+
+    wvt_reading read = read_wvt_device(in, previous_length);
+    if (!read.read) {
+        file.reason = read.reason;
+        return file;
+    }
+    file.readable = true;
+    wvt_contents &contents = read.contents;
+    if (contents.frequency)
+        file.frequency = frequency_setting(*contents.frequency);
+    if (contents.amplitude)
+        file.amplitude = amplitude_setting(*contents.amplitude);
+    if (contents.offset)
+        file.offset = offset_setting(*contents.offset);
+    file.length = contents.length;
+    file.accepted = contents.accepted;
+    if (file.accepted) {
+        file.samples = std::move(contents.samples);
+        file.range_text = std::move(contents.range_text);
+        file.data_text = std::move(contents.data_text);
+    }
+    return file;
+}
+
+QString unwritable_sample_text(const csv_samples &csv)
+{
+    const int first = first_unwritable_sample(csv);
+    if (first < 0)
+        return QString();
+    return QStringLiteral("sample %1 (%2) has more characters than a .wvt value can hold")
+        .arg(first + 1)
+        .arg(QString::fromStdString(format_fixed5(csv.samples[std::size_t(first)])));
+}
+
+std::vector<double> samples_to_draw(const opened_waveform &file)
+{
+    std::vector<double> shown = file.samples;
+    normalize_data(shown.data(), int(shown.size()));
+    return shown;
+}
+
+std::string save_date(const QDateTime &when)
+{
+    // The C locale keeps the digits ASCII whatever the desktop's language.
+    return QLocale::c().toString(when, QLatin1String(save_date_format)).toStdString();
+}
+
+bool is_save_date(const QString &text)
+{
+    static const QRegularExpression shape(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
+    return shape.match(text).hasMatch()
+        && QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")).isValid()
+        && QTime::fromString(text.mid(11), QStringLiteral("hh:mm:ss")).isValid();
+}
+
+} // namespace tonara

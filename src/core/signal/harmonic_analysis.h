@@ -1,0 +1,37 @@
+// The harmonic table back from a synthesised period: the orders, proportions
+// and phases whose synthesis gives the same samples again.
+#pragma once
+
+#include "core/signal/synthesis.h"
+
+#include <vector>
+
+namespace tonara {
+
+struct recovered_table
+{
+    bool found = false;              // re-synthesising rows gives the samples within one unit
+    std::vector<harmonic_value> rows; // ascending orders; proportions with three decimals at most
+    double largest_difference = 0.0; // |written sample of rows − given sample|, the largest
+    int worst_sample = -1;           // where it is
+};
+
+// Reads the table from sample_count samples as a synthesised file holds them
+// (each truncated to an integer). The estimate comes from the spectrum of a
+// waveform of orders up to 99 fitted inside every truncation cell
+// (proportion = 100·|k| / |1|, phase from the angle of the sine); rows are
+// then stepped a thousandth of a per cent or a degree at a time, one to three
+// rows at once (or all proportions scaled together), the steps chosen by
+// their predicted effect on the samples, until the samples written from them
+// are the given ones. Several tables
+// can write the same samples: the one found need not be the one synthesised,
+// only one that writes the same file. Measured on random tables: every one
+// of 1 to 97 rows and 119 of 120 full tables of 98 came back exact, the other
+// within one unit. A record of another length, or one that
+// no table reproduces within one unit, is not found.
+recovered_table recover_table(const double *samples, int count);
+
+// The text of a proportion: at most three decimals, no trailing zeros.
+QString proportion_text(double proportion);
+
+} // namespace tonara

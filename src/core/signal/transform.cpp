@@ -1,0 +1,309 @@
+#include "core/signal/transform.h"
+
+#include "core/signal/vector_state.h"
+
+#include <QtGlobal>
+
+#include <cmath>
+#include <cstddef>
+#include <mutex>
+
+namespace tonara {
+
+namespace {
+
+constexpr double two_pi = 6.283185307179586;
+
+// Below this many points per half transform the spectrum runs every stage;
+// from it on the last stages are left out (see dif_plan).
+constexpr int pruned_from = 8192;
+constexpr int pruned_block = 64;
+
+int log2_of(int size)
+{
+    int k = 0;
+    while ((1 << k) < size)
+        ++k;
+    return k;
+}
+
+int reverse_bits(int value, int bits)
+{
+    int r = 0;
+    for (int b = 0; b < bits; ++b)
+        r |= ((value >> b) & 1) << (bits - 1 - b);
+    return r;
+}
+
+// The butterflies of one block of a radix-4 step: the two radix-2 steps of
+// spans 2q and q over the quarters 0..3 of the block, in one pass. Separate
+// pointers that the compiler may take as independent let it vectorise.
+void radix4_block(double *__restrict r0, double *__restrict r1, double *__restrict r2,
+                  double *__restrict r3, double *__restrict i0, double *__restrict i1,
+                  double *__restrict i2, double *__restrict i3, const double *__restrict tw,
+                  int q)
+{
+    const double *w1r = tw, *w1i = tw + q;
+    const double *w2r = tw + 2 * q, *w2i = tw + 3 * q;
+    const double *w3r = tw + 4 * q, *w3i = tw + 5 * q;
+    for (int j = 0; j < q; ++j) {
+        const double a0r = r0[j], a0i = i0[j], a1r = r1[j], a1i = i1[j];
+        const double a2r = r2[j], a2i = i2[j], a3r = r3[j], a3i = i3[j];
+        const double t0r = a0r + a2r, t0i = a0i + a2i;
+        const double t1r = a0r - a2r, t1i = a0i - a2i;
+        const double t2r = a1r + a3r, t2i = a1i + a3i;
+        const double t3r = a1i - a3i, t3i = a3r - a1r; // (a1 − a3) × (−i)
+        const double y2r = t0r - t2r, y2i = t0i - t2i;
+        const double y1r = t1r + t3r, y1i = t1i + t3i;
+        const double y3r = t1r - t3r, y3i = t1i - t3i;
+        r0[j] = t0r + t2r;
+        i0[j] = t0i + t2i;
+        r1[j] = y2r * w2r[j] - y2i * w2i[j];
+        i1[j] = y2r * w2i[j] + y2i * w2r[j];
+        r2[j] = y1r * w1r[j] - y1i * w1i[j];
+        i2[j] = y1r * w1i[j] + y1i * w1r[j];
+        r3[j] = y3r * w3r[j] - y3i * w3i[j];
+        i3[j] = y3r * w3i[j] + y3i * w3r[j];
+    }
+}
+
+// One decimation-in-frequency radix-4 step over blocks of 4q points.
+void radix4_stage(double *re, double *im, int n, int q, const double *tw)
+{
+    for (int s = 0; s < n; s += 4 * q)
+        radix4_block(re + s, re + s + q, re + s + 2 * q, re + s + 3 * q, im + s, im + s + q,
+                     im + s + 2 * q, im + s + 3 * q, tw, q);
+}
+
+void radix2_block(double *__restrict r0, double *__restrict r1, double *__restrict i0,
+                  double *__restrict i1, const double *__restrict tw, int h)
+{
+    const double *wr = tw, *wi = tw + h;
+    for (int j = 0; j < h; ++j) {
+        const double dr = r0[j] - r1[j], di = i0[j] - i1[j];
+        r0[j] = r0[j] + r1[j];
+        i0[j] = i0[j] + i1[j];
+        r1[j] = dr * wr[j] - di * wi[j];
+        i1[j] = dr * wi[j] + di * wr[j];
+    }
+}
+
+// One decimation-in-frequency radix-2 step over blocks of 2h points.
+void radix2_stage(double *re, double *im, int n, int h, const double *tw)
+{
+    for (int s = 0; s < n; s += 2 * h)
+        radix2_block(re + s, re + s + h, im + s, im + s + h, tw, h);
+}
+
+// A complex transform of one power-of-two size, in place on separate real and
+// imaginary arrays, by decimation in frequency, so its bins come out in
+// bit-reversed order. When only a few bins are wanted the stages stop at
+// blocks of `block` points: each block is then an independent block-point
+// transform not yet done, and bin_at sums the one output it needs directly,
+// which is far cheaper than the stages it replaces.
+class dif_plan {
+public:
+    dif_plan(int n, int block)
+        : size_(n), bits_(log2_of(n)), block_(block), block_bits_(log2_of(block))
+    {
+        Q_ASSERT(block >= 1 && block <= n);
+        int length = n;
+        while (length > block) {
+            stage s;
+            s.radix = length / block >= 4 ? 4 : 2;
+            s.span = length / s.radix;
+            s.twiddles = twiddles_.size();
+            for (int power = 1; power < s.radix; power += (s.radix == 4 ? 1 : 2)) {
+                // e^(−2πi · power · j / length)
+                for (int j = 0; j < s.span; ++j)
+                    twiddles_.push_back(std::cos(two_pi * (power * j) / length));
+                for (int j = 0; j < s.span; ++j)
+                    twiddles_.push_back(-std::sin(two_pi * (power * j) / length));
+            }
+            stages_.push_back(s);
+            length = s.span;
+        }
+        for (int t = 0; t < block; ++t) {
+            block_re_.push_back(std::cos(two_pi * t / block));
+            block_im_.push_back(-std::sin(two_pi * t / block));
+        }
+    }
+
+    void run(double *re, double *im) const
+    {
+        for (const stage &s : stages_) {
+            const double *tw = twiddles_.data() + s.twiddles;
+            if (s.radix == 4)
+                radix4_stage(re, im, size_, s.span, tw);
+            else
+                radix2_stage(re, im, size_, s.span, tw);
+        }
+    }
+
+    // Bin k (0 ≤ k < size) of the arrays that run has transformed.
+    complex_value bin_at(const double *re, const double *im, int k) const
+    {
+        const int position = reverse_bits(k, bits_);
+        if (block_ == 1)
+            return {re[position], im[position]};
+        const int mask = block_ - 1;
+        const int start = position & ~mask;
+        const int bin = reverse_bits(position & mask, block_bits_);
+        double sr = 0.0, si = 0.0;
+        for (int m = 0; m < block_; ++m) {
+            const int t = (m * bin) & mask;
+            const double xr = re[start + m], xi = im[start + m];
+            sr += xr * block_re_[t] - xi * block_im_[t];
+            si += xr * block_im_[t] + xi * block_re_[t];
+        }
+        return {sr, si};
+    }
+
+private:
+    struct stage {
+        int radix;
+        int span; // q of a radix-4 step, h of a radix-2 step
+        std::size_t twiddles; // offset of the step's factors in twiddles_
+    };
+
+    int size_;
+    int bits_;
+    int block_;
+    int block_bits_;
+    std::vector<stage> stages_;
+    // Per step: for each power (1, 2, 3 for radix 4; 1 for radix 2) the real
+    // parts of its span factors, then their imaginary parts, so that the
+    // inner loops read them in order.
+    std::vector<double> twiddles_;
+    std::vector<double> block_re_; // e^(−2πi t / block)
+    std::vector<double> block_im_;
+};
+
+const dif_plan &full_plan_for(int n)
+{
+    // One plan per size, built on first use. Scripts transform from several
+    // threads at once; a plan never changes once built, so only finding or
+    // adding it needs the lock.
+    static std::mutex guard;
+    static std::map<int, std::unique_ptr<dif_plan>> plans;
+    const std::lock_guard<std::mutex> lock(guard);
+    auto &slot = plans[n];
+    if (!slot)
+        slot = std::make_unique<dif_plan>(n, 1);
+    return *slot;
+}
+
+} // namespace
+
+void fft(const complex_value *in, complex_value *out, int k)
+{
+    Q_ASSERT(k >= 0 && k <= max_transform_bits);
+    clear_vector_upper_state();
+    const int n = 1 << k;
+    const dif_plan &plan = full_plan_for(n);
+    std::vector<double> re(n), im(n);
+    for (int i = 0; i < n; ++i) {
+        re[i] = in[i].real();
+        im[i] = in[i].imag();
+    }
+    plan.run(re.data(), im.data());
+    for (int i = 0; i < n; ++i)
+        out[i] = plan.bin_at(re.data(), im.data(), i);
+}
+
+int transform_size(int count)
+{
+    if (count <= 2)
+        return 2;
+    int m = 4;
+    while (m < count)
+        m *= 2;
+    return m;
+}
+
+// A real M-point transform done as one M/2-point complex transform of the
+// even/odd sample pairs, then split into the bins of the real signal. Only
+// the bins next to both ends of the half transform feed the plotted ones.
+struct spectrum_analyzer::plan {
+    explicit plan(int m)
+        : half(m / 2), transform(m / 2, m / 2 >= pruned_from ? pruned_block : 1)
+    {
+        const int highest = qMin(half, spectrum_bins);
+        for (int b = 0; b <= highest; ++b)
+            split.push_back(std::polar(1.0, -two_pi * b / m));
+    }
+    int half;
+    dif_plan transform;
+    std::vector<complex_value> split; // e^(−2πi b / M) for the bins used
+};
+
+spectrum_analyzer::spectrum_analyzer()
+{
+    re_.reserve(std::size_t(1) << (max_transform_bits - 1));
+    im_.reserve(std::size_t(1) << (max_transform_bits - 1));
+}
+
+spectrum_analyzer::~spectrum_analyzer() = default;
+
+const spectrum_analyzer::plan &spectrum_analyzer::plan_for(int size)
+{
+    auto &slot = plans_[size];
+    if (!slot)
+        slot = std::make_unique<plan>(size);
+    return *slot;
+}
+
+int spectrum_analyzer::magnitudes(const double *samples, int count, double *magnitudes)
+{
+    if (count < 1)
+        return 0;
+    clear_vector_upper_state();
+    const int m = transform_size(qMin(count, 1 << max_transform_bits));
+    const int nb = qMin(m, spectrum_bins);
+    const plan &p = plan_for(m);
+    const int half = p.half;
+
+    re_.resize(half);
+    im_.resize(half);
+    double *re = re_.data();
+    double *im = im_.data();
+    if (count >= m) {
+        for (int j = 0; j < half; ++j) {
+            re[j] = samples[2 * j];
+            im[j] = samples[2 * j + 1];
+        }
+    } else {
+        // The samples repeat from the start to fill the transform.
+        int next = 0;
+        auto take = [&] {
+            const double v = samples[next];
+            if (++next == count)
+                next = 0;
+            return v;
+        };
+        for (int j = 0; j < half; ++j) {
+            re[j] = take();
+            im[j] = take();
+        }
+    }
+    p.transform.run(re, im);
+
+    for (int b = 0; b < nb; ++b) {
+        const int bin = b + 1;
+        if (bin >= m) {
+            magnitudes[b] = 0.0;
+            continue;
+        }
+        // A real signal's spectrum is mirrored: |X[M - k]| = |X[k]|.
+        const int k = bin <= half ? bin : m - bin;
+        const complex_value zk = p.transform.bin_at(re, im, k % half);
+        const complex_value zc = std::conj(p.transform.bin_at(re, im, (half - k) % half));
+        const complex_value even = (zk + zc) * 0.5;
+        const complex_value odd = (zk - zc) * complex_value(0.0, -0.5);
+        const complex_value x = even + p.split[k] * odd;
+        magnitudes[b] = std::hypot(x.real(), x.imag());
+    }
+    return nb;
+}
+
+} // namespace tonara

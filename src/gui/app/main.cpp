@@ -1,0 +1,33 @@
+// Tonara: composes the waveform the HV903 function generator plays.
+#include "gui/app/screen_setup.h"
+#include "gui/app/desktop_start.h"
+#include "gui/app/widget.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    const bool from_menu = tonara::take_desktop_option(argc, argv);
+    // The style is chosen before the application object exists; an unknown
+    // key leaves the platform's default.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
+    tonara::enable_high_dpi_scaling();
+    tonara::skip_opengl_integration();
+    QApplication app(argc, argv);
+    tonara::install_font_substitutes();
+    // Lets Wayland desktops match the window to tonara.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tonara"));
+    if (from_menu)
+        tonara::enter_user_folder();
+    Widget window;
+    if (from_menu)
+        tonara::use_installed_icon_if_none(window);
+    window.show();
+    // `tonara FILE` opens FILE once the window is up, as Open would.
+    QTimer::singleShot(0, &window, [&window] {
+        window.open_from_command_line(QApplication::arguments());
+    });
+    return app.exec();
+}

@@ -1,0 +1,171 @@
+// Widget's Open command and the two readers. Opening shows a file's samples;
+// it does not make them the synthesised waveform, and the harmonic table is
+// emptied after every Open.
+#include "gui/app/widget.h"
+
+#include "core/language/language.h"
+#include "core/output/output_entry.h"
+#include "gui/app/widget_ui.h"
+#include "core/files/waveform_file.h"
+#include "core/signal/synthesis.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QStandardItemModel>
+
+bool Widget::ask_to_save_first(bool closing)
+{
+    if (saved)
+        return true;
+    QMessageBox ask;
+    ask.setWindowTitle(tonara::pick({"HV903 Waveform Edit", "警告"}));
+    ask.setIcon(QMessageBox::Warning);
+    ask.setText(tonara::pick({"Save Chanages to Waveform ?", "文件尚未保存，是否保存？ "}));
+    if (closing) {
+        ask.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        ask.setEscapeButton(QMessageBox::Cancel);
+    } else {
+        ask.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    }
+    const int answer = ask.exec();
+    if (closing) {
+        // The window goes only when the work is on disk or the user let it go.
+        if (answer == QMessageBox::Yes)
+            return save_command();
+        return answer == QMessageBox::No;
+    }
+    if (answer == QMessageBox::Yes) {
+        const QString caption = tonara::pick({"Save", "保存"});
+        save_name = QFileDialog::getSaveFileName(this, caption, save_name, QString());
+        write_wave_file(save_name);
+    }
+    return true;
+}
+
+void Widget::on_open_file_clicked()
+{
+    ask_to_save_first(false);
+    const QString caption = tonara::pick({"Open Waveform File", "打开文件"});
+    const QString chosen = QFileDialog::getOpenFileName(
+        this, caption, open_path, tr("Harmonic(*.wvt);;CSV (comma delimited)(*.csv)"));
+    // A cancelled dialog leaves everything as it was, the starting path too:
+    // a waveform read from a CSV file is read again from that path when saved.
+    if (chosen.isEmpty())
+        return;
+    open_waveform(chosen);
+}
+
+void Widget::open_waveform(const QString &path)
+{
+    open_path = path;
+    bool ok = true;
+    switch (tonara::waveform_kind_of(open_path)) {
+    case tonara::waveform_kind::wvt:
+        csv_loaded = false;
+        ok = read_wvt_file(open_path);
+        break;
+    case tonara::waveform_kind::csv:
+        csv_loaded = true;
+        ok = read_csv_file(open_path);
+        break;
+    case tonara::waveform_kind::none:
+        break;
+    }
+    if (!ok)
+        QMessageBox::warning(this, tr("warning"), tr("\n file error! \n"));
+
+    harmonic_model->clear();
+    reset_header_and_orders();
+    // What was done before the file came in cannot be undone into it.
+    undo_stack.clear();
+    saved = true;
+}
+
+void Widget::open_from_command_line(const QStringList &arguments)
+{
+    if (arguments.size() > 1)
+        open_waveform(arguments.at(1));
+}
+
+namespace {
+
+void tell_unreadable(QWidget *window, const QString &path, const QString &reason)
+{
+    QMessageBox::warning(window, tonara::pick({"read file", "读取文件"}),
+                         tonara::pick({"can't read file %1:\n%2.", "无法读取文件 %1:\n%2."})
+                             .arg(path, reason));
+}
+
+void show_setting(const std::optional<tonara::output_setting> &setting, double &member,
+                  QLineEdit *field)
+{
+    if (!setting)
+        return;
+    member = setting->value;
+    field->setText(setting->text);
+}
+
+} // namespace
+
+bool Widget::read_wvt_file(const QString &path)
+{
+    shown_file.reset();
+    tonara::opened_waveform file =
+        tonara::open_waveform_file(path, tonara::waveform_kind::wvt, file_length);
+    if (!file.readable) {
+        tell_unreadable(this, path, file.reason);
+        return false;
+    }
+    show_setting(file.frequency, frequency, ui->line_freq);
+    show_setting(file.amplitude, amplitude, ui->line_amp);
+    show_setting(file.offset, dc_offset, ui->line_offset);
+    if (file.length)
+        file_length = *file.length;
+    if (!file.accepted)
+        return false;
+    auto view = std::make_shared<file_view>();
+    view->drawn = tonara::samples_to_draw(file);
+    view->count = int(file.samples.size());
+    view->range_text = std::move(file.range_text);
+    view->data_text = std::move(file.data_text);
+    draw_plots(view->drawn.data(), int(view->drawn.size()));
+    shown_file = std::move(view);
+    return true;
+}
+
+bool Widget::read_csv_file(const QString &path)
+{
+    shown_file.reset();
+    tonara::opened_waveform file =
+        tonara::open_waveform_file(path, tonara::waveform_kind::csv, file_length);
+    if (!file.readable) {
+        tell_unreadable(this, path, file.reason);
+        return false;
+    }
+    if (file.layout.refusal != tonara::csv_refusal::none) {
+        // Drawing zeros for a file whose samples cannot be found would pass
+        // for a waveform; say why nothing is shown instead.
+        tell_unreadable(this, path, tonara::refusal_reason(file.layout, english_mode));
+        return false;
+    }
+    if (!file.accepted)
+        return false;
+    if (file.layout.kind != tonara::csv_layout_kind::written
+        && file.layout.data_lines > tonara::sample_count)
+        QMessageBox::warning(
+            this, tonara::pick({"warning", "警告"}),
+            tonara::pick({"The file holds %1 data lines; only the first %2 are read.",
+                          "文件中有 %1 行数据，只读取了前 %2 行。"})
+                .arg(tonara::data_line_count(file.layout, english_mode))
+                .arg(tonara::sample_count));
+    file_length = file.csv.count;
+    datarange_min = file.csv.range_min;
+    datarange_max = file.csv.range_max;
+    auto view = std::make_shared<file_view>();
+    view->csv = true;
+    view->drawn = tonara::samples_to_draw(file);
+    draw_plots(view->drawn.data(), int(view->drawn.size()));
+    shown_file = std::move(view);
+    return true;
+}

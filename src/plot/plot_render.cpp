@@ -1,0 +1,119 @@
+#include "plot/plot_render.h"
+
+#include <QLine>
+#include <QPainter>
+#include <QPen>
+#include <QtMath>
+
+#include <vector>
+
+namespace tonara {
+
+namespace {
+
+// A line of odd width w at whole coordinate x covers the pixels x … x + w − 1
+// (the painter rounds toward the right and down); once scaled, a line is
+// spread evenly about its coordinate instead. Moving odd-width lines by half
+// a plot pixel keeps them on the plot pixels they cover at ratio 1. Even
+// widths are spread evenly at every ratio and stay. Scaled frames get mitred
+// corners, which fill the corner pixel as the unscaled frame does.
+void set_pen(QPainter &painter, const QColor &colour, int width)
+{
+    const bool scaled = painter.device()->devicePixelRatioF() != 1.0;
+    QPen pen(colour, width);
+    if (scaled)
+        pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    const qreal shift = scaled && width % 2 == 1 ? 0.5 : 0.0;
+    painter.setTransform(QTransform::fromTranslate(shift, shift));
+}
+
+// Hands each group of segments to the painter in one call; the lines are
+// drawn one by one exactly as separate calls would draw them.
+void draw_segments(QPainter &painter, const std::vector<plot_segment> &segments)
+{
+    // Keeps its capacity; one per thread, since scripts draw from several at once.
+    thread_local std::vector<QLine> lines;
+    lines.clear();
+    for (const plot_segment &s : segments)
+        lines.emplace_back(s.x1, s.y1, s.x2, s.y2);
+    painter.drawLines(lines.data(), int(lines.size()));
+}
+
+// A label near the right end of the spectrum runs past its frame. Outside
+// the frames the picture stays transparent, so that the digits of earlier
+// labels do not pile up there.
+void clear_outside_frames(QPainter &painter)
+{
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRect(501, 0, plot_width - 501, plot_height), Qt::transparent);
+    painter.fillRect(QRect(0, 420, plot_width, plot_height - 420), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void draw_frames(QPainter &painter)
+{
+    set_pen(painter, Qt::lightGray, 1);
+    painter.drawRect(QRect(QPoint(0, 0), QPoint(500, 200)));
+    painter.drawRect(QRect(QPoint(0, 219), QPoint(500, 419)));
+    painter.resetTransform(); // fills cover whole pixels at every ratio
+    painter.fillRect(QRect(1, 1, 500, 200), Qt::white);
+    painter.fillRect(QRect(1, 220, 500, 200), Qt::white);
+}
+
+void draw_spectrum_axes(QPainter &painter)
+{
+    set_pen(painter, Qt::darkGray, 1);
+    for (int y : {230, 272, 314, 356})
+        painter.drawLine(15, y, 20, y);
+    painter.drawLine(20, 393, 20, 225);
+    painter.drawLine(20, 393, 497, 393);
+}
+
+} // namespace
+
+QImage make_plot_image(qreal device_pixel_ratio)
+{
+    QImage image(qCeil(plot_width * device_pixel_ratio), qCeil(plot_height * device_pixel_ratio),
+                 QImage::Format_ARGB32);
+    image.setDevicePixelRatio(device_pixel_ratio);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+void render_plots(QImage &image, const plot_drawing &drawing)
+{
+    {
+        // Every colour painted here is opaque and nothing is antialiased, so
+        // each pixel ends up either untouched or opaque, and opaque pixels
+        // have the same bits premultiplied or not. Painting through a
+        // premultiplied view of the same pixels gives the same picture while
+        // sparing the painter a conversion of every span it touches.
+        const bool same_bits = image.format() == QImage::Format_ARGB32;
+        QImage view = same_bits ? QImage(image.bits(), image.width(), image.height(),
+                                         image.bytesPerLine(), QImage::Format_ARGB32_Premultiplied)
+                                : QImage();
+        view.setDevicePixelRatio(image.devicePixelRatio());
+        QPainter painter(same_bits ? &view : &image);
+        clear_outside_frames(painter);
+        draw_frames(painter);
+
+        set_pen(painter, Qt::red, 1);
+        draw_segments(painter, drawing.curve);
+
+        draw_spectrum_axes(painter);
+
+        set_pen(painter, Qt::red, drawing.bar_width);
+        draw_segments(painter, drawing.bars);
+
+        set_pen(painter, Qt::darkGray, 1);
+        draw_segments(painter, drawing.ticks);
+    }
+    // Text edges are blended, so the labels go through the image itself.
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::darkGray, 1));
+    for (const plot_label &label : drawing.labels)
+        painter.drawText(QPointF(label.x, label.y), label.text);
+}
+
+} // namespace tonara
