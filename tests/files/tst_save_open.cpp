@@ -37,7 +37,7 @@ bool write_file(const QString &path, const QByteArray &bytes)
 
 QByteArray fixture(const QString &name)
 {
-    return read_file(QStringLiteral(TONARA_FIXTURES "/") + name);
+    return read_file(QFINDTESTDATA(QStringLiteral("fixtures/") + name));
 }
 
 // The date line is the one thing a save does not fix in advance.
