@@ -14,40 +14,6 @@
 
 namespace test_support {
 
-// Makes a fresh temporary directory the working directory for its lifetime.
-class scratch_dir
-{
-public:
-    scratch_dir() { QDir::setCurrent(dir.path()); }
-    ~scratch_dir() { QDir::setCurrent(previous); }
-    scratch_dir(const scratch_dir &) = delete;
-    scratch_dir &operator=(const scratch_dir &) = delete;
-
-    bool valid() const { return dir.isValid() && QDir::currentPath() == QDir(dir.path()).canonicalPath(); }
-    QString path() const { return dir.path(); }
-    QString file(const QString &name) const { return dir.filePath(name); }
-
-    bool write(const QString &name, const QByteArray &bytes) const
-    {
-        QFile out(file(name));
-        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
-    }
-
-    bool exists(const QString &name) const { return QFile::exists(file(name)); }
-
-    // The bytes of the file as they are on disk; empty when it cannot be read.
-    QByteArray read(const QString &name) const
-    {
-        QFile in(file(name));
-        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-    }
-
-private:
-    // Declared first so the directory is left before it is removed.
-    QString previous = QDir::currentPath();
-    QTemporaryDir dir;
-};
-
 // Records every dialog or message box shown while it lives and rejects it at
 // once, so a box that should never appear fails the test instead of waiting
 // for a click that never comes.

@@ -6,6 +6,7 @@
 
 #include "app_fixture.h"
 #include "modal.h"
+#include "scratch_dir.h"
 
 #include <QDate>
 #include <QPushButton>

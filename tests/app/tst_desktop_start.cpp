@@ -5,6 +5,7 @@
 #include "gui/app/widget.h"
 
 #include "app_fixture.h"
+#include "scratch_dir.h"
 
 #include <QDir>
 #include <QFile>

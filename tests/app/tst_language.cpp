@@ -5,6 +5,7 @@
 #include "gui/app/widget_ui.h"
 
 #include "app_fixture.h"
+#include "scratch_dir.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>

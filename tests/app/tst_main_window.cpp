@@ -4,6 +4,7 @@
 #include "gui/app/widget_ui.h"
 
 #include "app_fixture.h"
+#include "scratch_dir.h"
 
 #include <QHash>
 #include <QImage>

@@ -9,6 +9,7 @@
 #include "app_fixture.h"
 #include "modal.h"
 #include "text_fit.h"
+#include "scratch_dir.h"
 
 #include <QMessageBox>
 #include <QPushButton>

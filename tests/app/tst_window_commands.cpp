@@ -9,6 +9,7 @@
 #include "app_fixture.h"
 #include "modal.h"
 #include "modal_script.h"
+#include "scratch_dir.h"
 
 #include <QDialog>
 #include <QDragEnterEvent>

@@ -8,6 +8,7 @@
 
 #include "harmonic_test_support.h"
 #include "modal.h"
+#include "scratch_dir.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstring>
@@ -181,15 +181,14 @@ private slots:
     void typed_texts_are_handled();
 
 private:
-    QTemporaryDir work_dir;
+    test_support::scratch_dir work_dir;
     std::unique_ptr<Widget> w;
 };
 
 void tst_harmonic_table::initTestCase()
 {
     // The window keeps its language in the working directory.
-    QVERIFY(work_dir.isValid());
-    QVERIFY(QDir::setCurrent(work_dir.path()));
+    QVERIFY(work_dir.valid());
 }
 
 void tst_harmonic_table::init()

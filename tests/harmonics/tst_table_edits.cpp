@@ -8,6 +8,7 @@
 
 #include "harmonic_test_support.h"
 #include "modal.h"
+#include "scratch_dir.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstring>
@@ -129,8 +129,7 @@ class tst_table_edits : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(work_dir.isValid());
-        QVERIFY(QDir::setCurrent(work_dir.path()));
+        QVERIFY(work_dir.valid());
     }
 
     void init()
@@ -294,7 +293,7 @@ private slots:
     // saved again.
     void undo_to_the_saved_state()
     {
-        QVERIFY(w->write_wave_file(work_dir.filePath("two.wvt")));
+        QVERIFY(w->write_wave_file(work_dir.file("two.wvt")));
         QVERIFY(w->saved);
         add_row(*w, "7", "10", "0");
         QVERIFY(!w->saved);
@@ -307,7 +306,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir work_dir;
+    test_support::scratch_dir work_dir;
     std::unique_ptr<Widget> w;
 };
 
