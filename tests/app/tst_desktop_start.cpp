@@ -4,7 +4,6 @@
 #include "gui/app/desktop_start.h"
 #include "gui/app/widget.h"
 
-#include "app_fixture.h"
 #include "scratch_dir.h"
 
 #include <QDir>

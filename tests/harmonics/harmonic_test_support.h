@@ -1,65 +1,17 @@
-// Shared pieces of the harmonic-list tests: a recorder of message boxes, typing
-// any text into a field, and a plain reference for the synthesised waveform.
+// Shared pieces of the harmonic-list tests: typing any text into a field, and
+// the plain reference for the synthesised waveform of the table's texts.
 #pragma once
 
 #include "plain_synthesis.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QStringList>
-#include <QTimer>
 #include <QtTest>
 
 #include <cmath>
 #include <vector>
 
 namespace harmonic_test {
-
-struct box_record {
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    bool parent_is_dialog = false;
-};
-
-// While alive, records every message box that opens (from inside whatever
-// modal loop is running) and presses its Yes button, or closes it when it has
-// none. A box that nobody expected is therefore closed at once and shows up in
-// `boxes`, instead of hanging the test.
-class box_recorder
-{
-public:
-    box_recorder()
-    {
-        QObject::connect(&poll_, &QTimer::timeout, [this]() {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            box_record seen;
-            seen.title = box->windowTitle();
-            seen.text = box->text();
-            seen.icon = box->icon();
-            seen.buttons = box->standardButtons();
-            seen.parent_is_dialog = box->parentWidget() != nullptr
-                && box->parentWidget()->inherits("Dialog");
-            boxes.append(seen);
-            if (QAbstractButton *yes = box->button(QMessageBox::Yes))
-                yes->click();
-            else
-                box->reject();
-        });
-        poll_.start(10);
-    }
-    ~box_recorder() { poll_.stop(); }
-
-    QList<box_record> boxes;
-
-private:
-    QTimer poll_;
-};
 
 // Empties a line edit the way a user does (select all, erase), then types the
 // text one character at a time. Unlike QTest::keyClicks this also types
