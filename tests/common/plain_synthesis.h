@@ -1,7 +1,7 @@
 // The plain algorithm of the synthesis, shared by the tests and the
 // benchmarks: each component's lifted sine computed afresh from its formula,
 // added in row order, and the sum rescaled onto 0..16383 from the fixed
-// starting bounds ±32768. Written out here, apart from the library, so that
+// starting bounds ±32768. Spelled out here, apart from the library, so that
 // it is a reference for wave_synthesizer and a baseline to time it against.
 #pragma once
 
