@@ -39,7 +39,8 @@ public:
         close,        // recorded, closed and counted as unexpected
         leave,        // left alone; the script stops looking once its steps are done
         answer_boxes, // every message box recorded and its Yes pressed (closed
-                      // when it has none); other dialogs left alone
+                      // when it has none) at once, so no watchdog; other
+                      // dialogs left alone
     };
 
     // What the script saw of one modal dialog.
