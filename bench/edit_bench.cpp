@@ -3,7 +3,8 @@
 // doing the same: every component's sines again and the recursive transform.
 #include "fresh_process.h"
 #include "ratios.h"
-#include "written_algorithm.h"
+#include "plain_synthesis.h"
+#include "plain_transform.h"
 
 #include "core/signal/plot_geometry.h"
 #include "plot/plot_render.h"
@@ -55,7 +56,7 @@ struct edit_path {
     }
 };
 
-struct written_edit_path {
+struct plain_edit_path {
     std::vector<double> wave = std::vector<double>(tonara::sample_count);
     std::array<double, tonara::spectrum_bins> magnitudes{};
     tonara::plot_drawing drawing;
@@ -63,22 +64,22 @@ struct written_edit_path {
 
     void run(const std::vector<harmonic_value> &rows)
     {
-        baseline::synthesize(rows, wave.data());
-        const int nb = baseline::magnitudes(wave.data(), tonara::sample_count, magnitudes.data());
+        plain::synthesize(rows, wave.data());
+        const int nb = plain::magnitudes(wave.data(), tonara::sample_count, magnitudes.data());
         tonara::describe_plots(wave.data(), tonara::sample_count, magnitudes.data(), nb, drawing);
         tonara::render_plots(image, drawing);
     }
 };
 
 // The plain algorithm costs the same whatever the edit: the table it ends with decides.
-void written_edit(benchmark::State &state)
+void plain_edit(benchmark::State &state)
 {
     const std::vector<harmonic_value> rows = table_rows(int(state.range(0)));
-    written_edit_path path;
+    plain_edit_path path;
     for (auto _ : state)
         path.run(rows);
 }
-BENCHMARK(written_edit)->Arg(0)->Arg(10)->Arg(97)->Arg(98)->Unit(benchmark::kMillisecond);
+BENCHMARK(plain_edit)->Arg(0)->Arg(10)->Arg(97)->Arg(98)->Unit(benchmark::kMillisecond);
 
 // The slowest edit that needs no new sines: the first row's proportion
 // changes, so every row is added again from its kept component. With no
@@ -210,19 +211,19 @@ BENCHMARK_CAPTURE(first_in_process, delete_row_50_of_98, "delete_row_50_of_98")
     ->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
 const bool ratios_registered[] = {
-    bench::add_ratio({"edit, no rows", "edit_path_all_rows/0", "written_edit/0", 0, 0}),
-    bench::add_ratio({"edit of the first of 10 rows", "edit_path_all_rows/10", "written_edit/10", 0, 0}),
-    bench::add_ratio({"edit of the first of 98 rows", "edit_path_all_rows/98", "written_edit/98", 0, 0}),
-    bench::add_ratio({"adding the 98th row", "add_98th_row", "written_edit/98", 40, 1.0}),
-    bench::add_ratio({"deleting a middle row of 98", "delete_middle_of_98", "written_edit/97", 15, 0}),
+    bench::add_ratio({"edit, no rows", "edit_path_all_rows/0", "plain_edit/0", 0, 0}),
+    bench::add_ratio({"edit of the first of 10 rows", "edit_path_all_rows/10", "plain_edit/10", 0, 0}),
+    bench::add_ratio({"edit of the first of 98 rows", "edit_path_all_rows/98", "plain_edit/98", 0, 0}),
+    bench::add_ratio({"adding the 98th row", "add_98th_row", "plain_edit/98", 40, 1.0}),
+    bench::add_ratio({"deleting a middle row of 98", "delete_middle_of_98", "plain_edit/97", 15, 0}),
     bench::add_ratio({"changing a proportion (row 41 of 98)", "change_proportion_of_98",
-                      "written_edit/98", 0, 0}),
+                      "plain_edit/98", 0, 0}),
     bench::add_ratio({"first add of the 98th row in a process",
-                      "first_in_process/add_98th_row/iterations:7/manual_time", "written_edit/98", 0,
+                      "first_in_process/add_98th_row/iterations:7/manual_time", "plain_edit/98", 0,
                       1.0, true, false}),
     bench::add_ratio({"first delete of row 50 of 98 in a process",
                       "first_in_process/delete_row_50_of_98/iterations:7/manual_time",
-                      "written_edit/97", 0, 1.5, true, false}),
+                      "plain_edit/97", 0, 1.5, true, false}),
 };
 
 } // namespace

@@ -67,7 +67,7 @@ const sample_files &files()
 }
 
 // The .wvt data line read a byte at a time from a text-mode file.
-std::vector<double> written_wvt_read(const QString &path)
+std::vector<double> plain_wvt_read(const QString &path)
 {
     QFile file(path);
     file.open(QIODevice::ReadOnly | QIODevice::Text);
@@ -85,7 +85,7 @@ std::vector<double> written_wvt_read(const QString &path)
     return samples;
 }
 
-std::vector<double> written_csv_read(const QString &path)
+std::vector<double> plain_csv_read(const QString &path)
 {
     QFile file(path);
     file.open(QIODevice::ReadOnly | QIODevice::Text);
@@ -97,7 +97,7 @@ std::vector<double> written_csv_read(const QString &path)
     return samples;
 }
 
-QString written_compose(const std::vector<double> &wave)
+QString plain_compose(const std::vector<double> &wave)
 {
     QString text;
     QTextStream out(&text);
@@ -109,12 +109,12 @@ QString written_compose(const std::vector<double> &wave)
     return text;
 }
 
-void written_wvt_read(benchmark::State &state)
+void plain_wvt_read(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(written_wvt_read(files().wvt));
+        benchmark::DoNotOptimize(plain_wvt_read(files().wvt));
 }
-BENCHMARK(written_wvt_read)->Unit(benchmark::kMillisecond);
+BENCHMARK(plain_wvt_read)->Unit(benchmark::kMillisecond);
 
 void wvt_read(benchmark::State &state)
 {
@@ -123,12 +123,12 @@ void wvt_read(benchmark::State &state)
 }
 BENCHMARK(wvt_read)->Unit(benchmark::kMillisecond);
 
-void written_csv_read(benchmark::State &state)
+void plain_csv_read(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(written_csv_read(files().csv));
+        benchmark::DoNotOptimize(plain_csv_read(files().csv));
 }
-BENCHMARK(written_csv_read)->Unit(benchmark::kMillisecond);
+BENCHMARK(plain_csv_read)->Unit(benchmark::kMillisecond);
 
 void csv_read(benchmark::State &state)
 {
@@ -137,13 +137,13 @@ void csv_read(benchmark::State &state)
 }
 BENCHMARK(csv_read)->Unit(benchmark::kMillisecond);
 
-void written_wvt_compose(benchmark::State &state)
+void plain_wvt_compose(benchmark::State &state)
 {
     const std::vector<double> wave = sample_wave();
     for (auto _ : state)
-        benchmark::DoNotOptimize(written_compose(wave));
+        benchmark::DoNotOptimize(plain_compose(wave));
 }
-BENCHMARK(written_wvt_compose)->Unit(benchmark::kMillisecond);
+BENCHMARK(plain_wvt_compose)->Unit(benchmark::kMillisecond);
 
 void wvt_compose(benchmark::State &state)
 {
@@ -155,10 +155,10 @@ void wvt_compose(benchmark::State &state)
 BENCHMARK(wvt_compose)->Unit(benchmark::kMillisecond);
 
 const bool wvt_registered =
-    bench::add_ratio({"read a 32768-sample .wvt file", "wvt_read", "written_wvt_read", 0, 0});
+    bench::add_ratio({"read a 32768-sample .wvt file", "wvt_read", "plain_wvt_read", 0, 0});
 const bool csv_registered =
-    bench::add_ratio({"read a 32768-line CSV file", "csv_read", "written_csv_read", 0, 0});
+    bench::add_ratio({"read a 32768-line CSV file", "csv_read", "plain_csv_read", 0, 0});
 const bool compose_registered = bench::add_ratio(
-    {"compose a 32768-sample .wvt text", "wvt_compose", "written_wvt_compose", 0, 0});
+    {"compose a 32768-sample .wvt text", "wvt_compose", "plain_wvt_compose", 0, 0});
 
 } // namespace

@@ -20,7 +20,7 @@ import numpy
 
 import tonara
 
-WRITTEN_PI = 3.141592653
+DEVICE_PI = 3.141592653  # the π the device's files were made with
 N = 32768
 INDEX = numpy.arange(N)
 
@@ -35,7 +35,7 @@ def numpy_synthesize(table):
     """The fundamental plus the rows, rescaled to 0..16383, in one broadcast."""
     rows = numpy.array([(1, 100.0, 0), *table], dtype=float).reshape(-1, 3)
     order, proportion, phase = rows[:, 0:1], rows[:, 1:2], rows[:, 2:3]
-    angle = INDEX / N * (2.0 * order) * WRITTEN_PI + phase / 360.0 * 2 * WRITTEN_PI
+    angle = INDEX / N * (2.0 * order) * DEVICE_PI + phase / 360.0 * 2 * DEVICE_PI
     wave = ((numpy.sin(angle) + 1) * 0.5 * (16383 * proportion / 100)).sum(axis=0)
     low, high = wave.min(), wave.max()
     return (wave - low) * (16383 / (high - low))

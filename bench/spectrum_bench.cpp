@@ -1,6 +1,6 @@
-// The 32768-point spectrum magnitudes beside the written recursive transform.
+// The 32768-point spectrum magnitudes beside the plain recursive transform.
 #include "ratios.h"
-#include "written_algorithm.h"
+#include "plain_transform.h"
 
 #include "core/signal/synthesis.h"
 #include "core/signal/transform.h"
@@ -22,14 +22,14 @@ std::vector<double> full_wave()
     return wave;
 }
 
-void written_spectrum(benchmark::State &state)
+void plain_spectrum(benchmark::State &state)
 {
     const std::vector<double> wave = full_wave();
     double magnitudes[tonara::spectrum_bins];
     for (auto _ : state)
-        benchmark::DoNotOptimize(baseline::magnitudes(wave.data(), tonara::sample_count, magnitudes));
+        benchmark::DoNotOptimize(plain::magnitudes(wave.data(), tonara::sample_count, magnitudes));
 }
-BENCHMARK(written_spectrum)->Unit(benchmark::kMillisecond);
+BENCHMARK(plain_spectrum)->Unit(benchmark::kMillisecond);
 
 void spectrum(benchmark::State &state)
 {
@@ -42,6 +42,6 @@ void spectrum(benchmark::State &state)
 BENCHMARK(spectrum)->Unit(benchmark::kMillisecond);
 
 const bool ratio_registered = bench::add_ratio(
-    {"spectrum of 32768 samples", "spectrum", "written_spectrum", 15, 0});
+    {"spectrum of 32768 samples", "spectrum", "plain_spectrum", 15, 0});
 
 } // namespace

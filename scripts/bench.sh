@@ -3,7 +3,7 @@
 # comes the speed-up of each user action over the plain algorithm, measured
 # in the same run, with its target. Arguments go to both benchmark
 # executables (the computation, and the window driven through its buttons):
-#   scripts/bench.sh --benchmark_filter='add_98th_row|written_edit/98'
+#   scripts/bench.sh --benchmark_filter='add_98th_row|plain_edit/98'
 #   scripts/bench.sh --benchmark_repetitions=5
 # Exits with 1 when a target was missed or its benchmark did not run.
 set -euo pipefail

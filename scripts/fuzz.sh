@@ -4,9 +4,21 @@
 # is replayed first, then extended by mutation. Exits non-zero when a target
 # finds a crash, a leak, a sanitizer report or a broken property; the input
 # that did it is kept in build/fuzz/findings/<target>/.
+#
+# Each reader also has a time budget per input. A long run (300 s or more per
+# target) counts an input over its budget as a finding; a shorter one, such as
+# CI's 30 s on a shared machine, prints the slowest time per input as a figure
+# and goes on. TONARA_FUZZ_TIME_LIMIT=1 or =0 chooses either way whatever the
+# length.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-30}"
+long_run=300
+if [ -z "${TONARA_FUZZ_TIME_LIMIT:-}" ]; then
+  TONARA_FUZZ_TIME_LIMIT=0
+  [ "$seconds" -ge "$long_run" ] && TONARA_FUZZ_TIME_LIMIT=1
+fi
+export TONARA_FUZZ_TIME_LIMIT
 build="$root/build/fuzz"
 targets=(wvt_reader csv_reader csv_layout entry_fields wvt_round_trip piecewise_readers)
 
@@ -28,11 +40,11 @@ for target in "${targets[@]}"; do
   rm -rf "$work"
   mkdir -p "$work" "$findings"
   cp -R "$root/fuzz/corpus/$target/." "$work/"
-  echo "== fuzz $target, $seconds s"
+  echo "== fuzz $target, $seconds s$([ "$TONARA_FUZZ_TIME_LIMIT" = 1 ] && echo ', time budget enforced')"
   if "$build/fuzz/fuzz_$target" "$work" -dict="$dict" -max_total_time="$seconds" \
       -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$findings/" -print_final_stats=1 \
       >"$log" 2>&1; then
-    grep -E '^(#[0-9]+\s+DONE|stat::number_of_executed_units)' "$log" || true
+    grep -E '^(#[0-9]+\s+DONE|stat::number_of_executed_units|time per input:)' "$log" || true
   else
     tail -n 60 "$log"
     echo "fuzz $target: finding kept in $findings/ (log: $log)"

@@ -23,7 +23,7 @@ out="$root/build/windows"
 # synthesis, transform, plot geometry, figures, harmonic rules) also run as
 # Windows programs: the C runtime there is another one, with its own maths
 # and its own German locale.
-core_suites=(tst_number_text tst_wvt_format tst_csv_format tst_reader_findings tst_synthesis
+core_suites=(tst_number_text tst_wvt_format tst_csv_format tst_extreme_magnitudes tst_synthesis
              tst_transform tst_plot_geometry tst_waveform_figures tst_harmonic_rules)
 
 if [ -z "${TONARA_UNDER_XVFB:-}" ]; then

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds Tonara and runs every test twice: a plain build, then one with
+# Builds Tonara and runs every CTest suite twice: a plain build, then one with
 # AddressSanitizer and UndefinedBehaviorSanitizer. Between them the Windows
-# build is made and tried under Wine beside the plain one. Exits non-zero on
-# any failure.
+# build is made and tried under Wine beside the plain one; last, each fuzz
+# target runs for 30 s (scripts/fuzz.sh). Exits non-zero on any failure.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh" --test

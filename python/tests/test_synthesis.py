@@ -9,7 +9,7 @@ import pytest
 import tonara
 from conftest import DATE, cli_harmonics
 
-WRITTEN_PI = 3.141592653
+DEVICE_PI = 3.141592653  # the π the device's files were made with
 SQUARE = [(3, 33.3, 0), (5, 20, 0), (7, 14.3, 0)]
 FULL = [(order, 100 / order, 7 * order) for order in range(2, 100)]  # all 98 rows
 
@@ -19,8 +19,8 @@ def plain_synthesis(table):
     i = numpy.arange(32768)
     wave = numpy.zeros(32768)
     for order, proportion, phase in [(1, 100, 0), *table]:
-        phi = (int(phase) % 360) / 360.0 * 2 * WRITTEN_PI
-        angle = i / 32768 * (2.0 * order) * WRITTEN_PI + phi
+        phi = (int(phase) % 360) / 360.0 * 2 * DEVICE_PI
+        angle = i / 32768 * (2.0 * order) * DEVICE_PI + phi
         wave += (numpy.sin(angle) + 1) * 0.5 * (16383 * proportion / 100)
     return (wave - wave.min()) * (16383 / (wave.max() - wave.min()))
 

@@ -4,14 +4,15 @@
 #include "gui/app/widget_ui.h"
 #include "build_info.h"
 
-#include "app_fixture.h"
-#include "modal.h"
+#include "modal_script.h"
+#include "scratch_dir.h"
 
 #include <QDate>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QtTest>
 
+using test_support::modal_script;
 using test_support::scratch_dir;
 
 class tst_about_box : public QObject
@@ -72,8 +73,9 @@ private slots:
         QWidget *seen_parent = &window;
         bool modal = false;
         QString language_text_while_open;
-        bool seen = false;
-        test_support::when_modal<QMessageBox>(
+        modal_script script(modal_script::others::leave);
+        script.ignore(&window);
+        script.handle<QMessageBox>(
             [&](QMessageBox *box) {
                 seen_title = box->windowTitle();
                 seen_text = box->text();
@@ -84,11 +86,10 @@ private slots:
                 QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, help);
                 language_text_while_open = window.ui->Quit->text();
                 test_support::press(box, QMessageBox::Ok);
-            },
-            &seen, 5000, &window);
+            });
         QTest::mouseClick(window.ui->about_software, Qt::LeftButton);
 
-        QVERIFY2(seen, "no About box appeared");
+        QVERIFY2(script.done(), "no About box appeared");
         QCOMPARE(seen_title, title);
         QCOMPARE(seen_text, text_before_date + QString::fromLatin1(tonara::build_date));
         QCOMPARE(seen_parent, static_cast<QWidget *>(nullptr));

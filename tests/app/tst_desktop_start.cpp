@@ -4,7 +4,7 @@
 #include "gui/app/desktop_start.h"
 #include "gui/app/widget.h"
 
-#include "app_fixture.h"
+#include "scratch_dir.h"
 
 #include <QDir>
 #include <QFile>
@@ -138,7 +138,7 @@ void tst_desktop_start::installed_icon_only_when_the_window_has_none()
                  QColor(Qt::green));
     }
     {
-        QVERIFY(QFile::copy(QStringLiteral(TONARA_SOURCE_DIR "/resources/velmora.ico"),
+        QVERIFY(QFile::copy(QFINDTESTDATA("../../resources/velmora.ico"),
                             folder.file(QStringLiteral("velmora.ico"))));
         Widget window; // its own icon is there and stays
         const qint64 own = window.windowIcon().cacheKey();

@@ -4,7 +4,8 @@
 #include "gui/app/widget.h"
 #include "gui/app/widget_ui.h"
 
-#include "app_fixture.h"
+#include "modal_script.h"
+#include "scratch_dir.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
@@ -17,7 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using test_support::dialog_guard;
+using test_support::modal_script;
 using test_support::scratch_dir;
 
 namespace {
@@ -187,7 +188,7 @@ private slots:
         if (exists)
             QVERIFY(dir.write(settings, content));
 
-        dialog_guard guard;
+        modal_script guard;
         {
             Widget window;
             QCOMPARE(english_mode, english_at_start);
@@ -204,7 +205,7 @@ private slots:
         Widget restarted;
         QCOMPARE(english_mode, english_after_restart);
         QCOMPARE(language_of(restarted), expected_language(english_after_restart));
-        QCOMPARE(guard.shown, QStringList());
+        QCOMPARE(guard.titles_and_texts(), QStringList());
     }
 
     // The file is made only when the program starts without one.
@@ -291,14 +292,14 @@ private slots:
                 QSKIP("this user may write into read-only directories");
         }
 
-        dialog_guard guard;
+        modal_script guard;
         Widget window;
         QCOMPARE(english_mode, english_at_start);
         QCOMPARE(language_of(window), expected_language(english_at_start));
         click_language(window);
         QCOMPARE(english_mode, !english_at_start);
         QCOMPARE(language_of(window), expected_language(!english_at_start));
-        QCOMPARE(guard.shown, QStringList());
+        QCOMPARE(guard.titles_and_texts(), QStringList());
 
         const QFileInfo info(path);
         if (left_behind == QLatin1String("none")) {

@@ -3,7 +3,8 @@
 #include "gui/app/widget.h"
 #include "gui/app/widget_ui.h"
 
-#include "app_fixture.h"
+#include "modal_script.h"
+#include "scratch_dir.h"
 
 #include <QHash>
 #include <QImage>
@@ -19,6 +20,7 @@
 
 #include <memory>
 
+using test_support::modal_script;
 using test_support::scratch_dir;
 
 Q_DECLARE_METATYPE(QSizePolicy::Policy)
@@ -357,7 +359,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QVERIFY(window->saved);
 
-        test_support::dialog_guard guard;
+        modal_script guard;
         Widget *target = window.get();
         QTimer::singleShot(0, target, [target, how]() {
             if (how == 0)
@@ -375,7 +377,7 @@ private slots:
 
         QCOMPARE(QApplication::exec(), 0);
         QVERIFY(!window->isVisible());
-        QCOMPARE(guard.shown, QStringList());
+        QCOMPARE(guard.titles_and_texts(), QStringList());
     }
 
     void window_icon_data()
@@ -394,10 +396,10 @@ private slots:
             image.fill(Qt::blue);
             QVERIFY(image.save(dir->file(QStringLiteral("velmora.ico")), "ICO"));
         }
-        test_support::dialog_guard guard;
+        modal_script guard;
         window = std::make_unique<Widget>();
         QCOMPARE(window->windowIcon().pixmap(QSize(32, 32)).isNull(), !icon_file);
-        QCOMPARE(guard.shown, QStringList());
+        QCOMPARE(guard.titles_and_texts(), QStringList());
     }
 };
 

@@ -4,6 +4,7 @@
 #include "gui/app/widget.h"
 
 #include "german_locale.h"
+#include "scratch_dir.h"
 
 #include <QLineEdit>
 #include <QtTest>
@@ -128,8 +129,8 @@ void tst_output_entry::fields_store_and_rewrite()
     QFETCH(QString, typed);
     QFETCH(double, stored);
     QFETCH(QString, shown);
-    QTemporaryDir scratch; // the window keeps its settings file in the working directory
-    QVERIFY(QDir::setCurrent(scratch.path()));
+    test_support::scratch_dir scratch; // the window keeps its settings file in the working directory
+    QVERIFY(scratch.valid());
     Widget window;
     window.saved = true;
     auto *edit = window.findChild<QLineEdit *>(field);

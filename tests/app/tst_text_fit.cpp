@@ -6,8 +6,8 @@
 #include "gui/app/widget.h"
 #include "gui/app/widget_ui.h"
 
-#include "app_fixture.h"
-#include "modal.h"
+#include "modal_script.h"
+#include "scratch_dir.h"
 #include "text_fit.h"
 
 #include <QMessageBox>
@@ -18,6 +18,7 @@
 #include <QtMath>
 #include <QtTest>
 
+using test_support::modal_script;
 using test_support::scratch_dir;
 using test_support::texts_that_do_not_fit;
 
@@ -32,14 +33,15 @@ private:
     static QStringList misfits_of_modal(QAbstractButton *button, bool &seen)
     {
         QStringList misfits;
-        test_support::when_modal<W>(
-            [&](W *modal) {
-                QVERIFY(QTest::qWaitForWindowExposed(modal));
-                misfits = texts_that_do_not_fit(modal);
-                modal->reject();
-            },
-            &seen, 5000, button->window());
+        modal_script script(modal_script::others::leave);
+        script.ignore(button->window());
+        script.handle<W>([&](W *modal) {
+            QVERIFY(QTest::qWaitForWindowExposed(modal));
+            misfits = texts_that_do_not_fit(modal);
+            modal->reject();
+        });
         QTest::mouseClick(button, Qt::LeftButton);
+        seen = script.done();
         return misfits;
     }
 

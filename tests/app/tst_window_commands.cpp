@@ -6,9 +6,8 @@
 #include "gui/app/widget_ui.h"
 #include "core/files/wvt_format.h"
 
-#include "app_fixture.h"
-#include "modal.h"
 #include "modal_script.h"
+#include "scratch_dir.h"
 
 #include <QDialog>
 #include <QDragEnterEvent>
@@ -120,11 +119,10 @@ private slots:
         add_row();
         english_mode = english;
         if (answer == "Escape") {
-            bool asked = false;
-            test_support::when_modal<QMessageBox>(
-                [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); }, &asked);
+            modal_script script(modal_script::others::leave);
+            script.handle<QMessageBox>([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); });
             QVERIFY(!window->close());
-            QVERIFY(asked);
+            QVERIFY(script.done());
         } else {
             modal_script script;
         script.ignore(window.get()); // the shown main window is window-modal itself
@@ -261,19 +259,16 @@ private slots:
         QFETCH(QKeySequence, keys);
         QFETCH(QString, shown);
         QString title;
-        bool seen = false;
-        test_support::when_modal<QDialog>(
-            [&title](QDialog *open) {
-                title = open->windowTitle();
-                open->reject();
-            },
-            &seen);
+        modal_script script(modal_script::others::leave);
+        script.handle<QDialog>([&title](QDialog *open) {
+            title = open->windowTitle();
+            open->reject();
+        });
         // A cancelled Save dialog then reports the empty name.
         if (shown == "Save")
-            QTimer::singleShot(300, [] { test_support::when_modal<QMessageBox>(
-                                           [](QMessageBox *box) { box->reject(); }); });
+            script.handle<QMessageBox>([](QMessageBox *box) { box->reject(); });
         this->keys(keys);
-        QVERIFY(seen);
+        QVERIFY(script.done());
         QCOMPARE(title, shown);
     }
 
@@ -417,14 +412,12 @@ private:
     // One row through the add dialog, leaving unsaved changes.
     void add_row()
     {
-        bool seen = false;
-        test_support::when_modal<Dialog>(
-            [](Dialog *open) {
-                QTest::mouseClick(open->findChild<QPushButton *>("dialog_ok"), Qt::LeftButton);
-            },
-            &seen);
+        modal_script script(modal_script::others::leave);
+        script.handle<Dialog>([](Dialog *open) {
+            QTest::mouseClick(open->findChild<QPushButton *>("dialog_ok"), Qt::LeftButton);
+        });
         window->ui->add_signal->click();
-        QVERIFY(seen);
+        QVERIFY(script.done());
         QVERIFY(!window->saved);
     }
 

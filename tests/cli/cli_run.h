@@ -5,6 +5,8 @@
 #include "gui/app/widget.h"
 #include "gui/app/widget_ui.h"
 
+#include "scratch_dir.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -15,7 +17,6 @@
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -101,22 +102,13 @@ inline int differing_pixels(const QImage &a, const QImage &b)
 class window
 {
 public:
-    window()
-    {
-        QDir::setCurrent(dir_.path());
-        widget_ = std::make_unique<Widget>();
-    }
-    ~window()
-    {
-        widget_.reset();
-        QDir::setCurrent(previous_);
-    }
+    window() { widget_ = std::make_unique<Widget>(); }
     window(const window &) = delete;
     window &operator=(const window &) = delete;
 
     Widget &operator*() { return *widget_; }
     Widget *operator->() { return widget_.get(); }
-    QString file(const QString &name) const { return dir_.filePath(name); }
+    QString file(const QString &name) const { return dir_.file(name); }
 
     // Rows as the add command appends them, then the synthesis it runs.
     void add_harmonics(const QStringList &rows)
@@ -140,8 +132,7 @@ public:
     }
 
 private:
-    QString previous_ = QDir::currentPath();
-    QTemporaryDir dir_;
+    test_support::scratch_dir dir_; // made before the window and left after it
     std::unique_ptr<Widget> widget_;
 };
 

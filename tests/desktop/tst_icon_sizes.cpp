@@ -22,7 +22,7 @@ private:
 
 void tst_icon_sizes::initTestCase()
 {
-    QImageReader reader(QStringLiteral(TONARA_ICO), "ico");
+    QImageReader reader(QFINDTESTDATA("../../resources/velmora.ico"), "ico");
     for (int i = 0; i < reader.imageCount(); ++i) {
         QVERIFY(reader.jumpToImage(i));
         const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32);

@@ -7,11 +7,11 @@
 #include "core/signal/synthesis.h"
 
 #include "modal_script.h"
+#include "scratch_dir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -48,17 +48,17 @@ private slots:
     void file_without_samples();
 
 private:
-    QString path(const QString &name) const { return scratch->filePath(name); }
+    QString path(const QString &name) const { return scratch->file(name); }
 
-    std::unique_ptr<QTemporaryDir> scratch;
+    std::unique_ptr<test_support::scratch_dir> scratch;
     std::unique_ptr<Widget> window;
 };
 
 void tst_csv_open::init()
 {
     english_mode = true;
-    scratch = std::make_unique<QTemporaryDir>();
-    QVERIFY(QDir::setCurrent(scratch->path()));
+    scratch = std::make_unique<test_support::scratch_dir>();
+    QVERIFY(scratch->valid());
     window = std::make_unique<Widget>();
 }
 

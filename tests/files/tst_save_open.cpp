@@ -6,6 +6,7 @@
 #include "core/files/wvt_format.h"
 
 #include "modal_script.h"
+#include "scratch_dir.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -37,7 +37,7 @@ bool write_file(const QString &path, const QByteArray &bytes)
 
 QByteArray fixture(const QString &name)
 {
-    return read_file(QStringLiteral(TONARA_FIXTURES "/") + name);
+    return read_file(QFINDTESTDATA(QStringLiteral("fixtures/") + name));
 }
 
 // The date line is the one thing a save does not fix in advance.
@@ -90,17 +90,17 @@ private slots:
 private:
     void add_row(const QString &order, const QString &proportion, const QString &phase);
     void click(const char *button);
-    QString path(const QString &name) const { return scratch->filePath(name); }
+    QString path(const QString &name) const { return scratch->file(name); }
 
-    std::unique_ptr<QTemporaryDir> scratch;
+    std::unique_ptr<test_support::scratch_dir> scratch;
     std::unique_ptr<Widget> window;
 };
 
 void tst_save_open::init()
 {
     english_mode = true;
-    scratch = std::make_unique<QTemporaryDir>();
-    QVERIFY(QDir::setCurrent(scratch->path())); // the settings file goes here
+    scratch = std::make_unique<test_support::scratch_dir>();
+    QVERIFY(scratch->valid()); // the settings file goes here
     window = std::make_unique<Widget>();
 }
 

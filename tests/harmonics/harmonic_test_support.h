@@ -1,63 +1,17 @@
-// Shared pieces of the harmonic-list tests: a recorder of message boxes, typing
-// any text into a field, and a plain reference for the synthesised waveform.
+// Shared pieces of the harmonic-list tests: typing any text into a field, and
+// the plain reference for the synthesised waveform of the table's texts.
 #pragma once
 
-#include <QAbstractButton>
-#include <QApplication>
+#include "plain_synthesis.h"
+
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QStringList>
-#include <QTimer>
 #include <QtTest>
 
 #include <cmath>
 #include <vector>
 
 namespace harmonic_test {
-
-struct box_record {
-    QString title;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QMessageBox::StandardButtons buttons;
-    bool parent_is_dialog = false;
-};
-
-// While alive, records every message box that opens (from inside whatever
-// modal loop is running) and presses its Yes button, or closes it when it has
-// none. A box that nobody expected is therefore closed at once and shows up in
-// `boxes`, instead of hanging the test.
-class box_recorder
-{
-public:
-    box_recorder()
-    {
-        QObject::connect(&poll_, &QTimer::timeout, [this]() {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            box_record seen;
-            seen.title = box->windowTitle();
-            seen.text = box->text();
-            seen.icon = box->icon();
-            seen.buttons = box->standardButtons();
-            seen.parent_is_dialog = box->parentWidget() != nullptr
-                && box->parentWidget()->inherits("Dialog");
-            boxes.append(seen);
-            if (QAbstractButton *yes = box->button(QMessageBox::Yes))
-                yes->click();
-            else
-                box->reject();
-        });
-        poll_.start(10);
-    }
-    ~box_recorder() { poll_.stop(); }
-
-    QList<box_record> boxes;
-
-private:
-    QTimer poll_;
-};
 
 // Empties a line edit the way a user does (select all, erase), then types the
 // text one character at a time. Unlike QTest::keyClicks this also types
@@ -87,34 +41,14 @@ struct row_texts {
 
 // The waveform of the fundamental plus the rows, computed the plain way: each
 // text converted as the table is read (unconvertible texts count as 0, the
-// phase reduced modulo 360), each component a lifted sine written out here,
-// the sum rescaled with the fixed starting bounds ±32768.
+// phase reduced modulo 360), then the plain algorithm of the synthesis.
 inline std::vector<double> reference_wave(const QList<row_texts> &rows)
 {
-    const int count = 32768;
-    const double pi = 3.141592653;
-    std::vector<double> wave(count, 0.0);
-    auto add_component = [&](int order, double proportion, int phase) {
-        const double a = 16383 * proportion / 100;
-        const double phi = phase / 360.0 * 2 * pi;
-        for (int i = 0; i < count; ++i)
-            wave[i] += (std::sin(i / 32768.0 * (2.0 * order) * pi + phi) + 1) * 0.5 * a;
-    };
-    add_component(1, 100.0, 0);
+    std::vector<tonara::harmonic_value> values;
     for (const row_texts &row : rows)
-        add_component(row.order.toInt(nullptr, 10), row.proportion.toDouble(),
-                       row.phase.toInt(nullptr, 10) % 360);
-    double lo = 32768, hi = -32768;
-    for (double v : wave) {
-        if (v > hi)
-            hi = v;
-        if (v < lo)
-            lo = v;
-    }
-    const double k = 16383 / (hi - lo);
-    for (double &v : wave)
-        v = v * k - lo * k;
-    return wave;
+        values.push_back({row.order.toInt(nullptr, 10), row.proportion.toDouble(),
+                          row.phase.toInt(nullptr, 10) % 360});
+    return plain::synthesis(values);
 }
 
 // The index of the first sample that differs from the reference by more than

@@ -4,7 +4,7 @@
 #include "gui/harmonics/dialog.h"
 
 #include "harmonic_test_support.h"
-#include "modal.h"
+#include "modal_script.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -16,6 +16,7 @@
 #include <functional>
 
 using namespace harmonic_test;
+using test_support::modal_script;
 
 namespace {
 
@@ -31,14 +32,16 @@ QPushButton *button(QWidget *dialog, const char *name)
 // leaves open is cancelled afterwards so exec always returns.
 int run_dialog(Dialog &dialog, const std::function<void(Dialog *)> &act, bool *seen)
 {
-    test_support::when_modal<Dialog>(
-        [&](Dialog *open) {
-            act(open);
-            if (open->isVisible())
-                open->reject();
-        },
-        seen);
-    return dialog.exec();
+    modal_script script(modal_script::others::leave);
+    script.handle<Dialog>([&](Dialog *open) {
+        act(open);
+        if (open->isVisible())
+            open->reject();
+    });
+    const int result = dialog.exec();
+    if (seen)
+        *seen = script.done();
+    return result;
 }
 
 enum class warning { none, phase_format, phase_range, proportion_format, proportion_range };
@@ -218,7 +221,7 @@ void tst_add_dialog::checks_of_typed_values()
     Dialog dialog(nullptr);
     dialog.setModal(true);
 
-    box_recorder boxes;
+    modal_script boxes(modal_script::others::answer_boxes);
     bool open_after_ok = false;
     QString phase_after, proportion_after;
     QStringList list_after;
@@ -238,7 +241,7 @@ void tst_add_dialog::checks_of_typed_values()
     QVERIFY(seen);
 
     if (expected_text.isEmpty()) {
-        QVERIFY2(boxes.boxes.isEmpty(), qPrintable(boxes.boxes.value(0).text));
+        QVERIFY2(boxes.seen.isEmpty(), qPrintable(boxes.seen.value(0).text));
         QCOMPARE(result, int(QDialog::Accepted));
         QVERIFY(!open_after_ok);
         QCOMPARE(dialog.order_text(), QString("2"));
@@ -250,8 +253,8 @@ void tst_add_dialog::checks_of_typed_values()
 
     // Exactly one warning, over the dialog, which stays open with every
     // field and the list as they were.
-    QCOMPARE(boxes.boxes.size(), 1);
-    const box_record box = boxes.boxes.first();
+    QCOMPARE(boxes.seen.size(), 1);
+    const modal_script::seen_modal box = boxes.seen.first();
     QCOMPARE(box.title, english ? QString("Warning !") : QString::fromUtf8("警告！"));
     QCOMPARE(box.text, expected_text);
     QCOMPARE(box.icon, QMessageBox::Warning);
@@ -335,7 +338,7 @@ void tst_add_dialog::leaving_without_ok_changes_nothing()
              int(QDialog::Accepted));
     QCOMPARE(dialog.order_text(), QString("2"));
 
-    box_recorder boxes;
+    modal_script boxes(modal_script::others::answer_boxes);
     const int result = run_dialog(
         dialog,
         [&](Dialog *open) {
@@ -353,7 +356,7 @@ void tst_add_dialog::leaving_without_ok_changes_nothing()
         &seen);
     QVERIFY(seen);
     QCOMPARE(result, int(QDialog::Rejected));
-    QVERIFY(boxes.boxes.isEmpty());
+    QVERIFY(boxes.seen.isEmpty());
     QCOMPARE(dialog.order_text(), QString("2"));
     QCOMPARE(entries_of(order_list(&dialog)), orders_without({"2"}));
     QCOMPARE(dialog.amplitude_text(), QString("abc"));
@@ -366,13 +369,13 @@ void tst_add_dialog::empty_list_gives_empty_order()
     dialog.setModal(true);
     order_list(&dialog)->clear();
     bool seen = false;
-    box_recorder boxes;
+    modal_script boxes(modal_script::others::answer_boxes);
     const int result = run_dialog(
         dialog,
         [&](Dialog *open) { QTest::mouseClick(button(open, "dialog_ok"), Qt::LeftButton); },
         &seen);
     QVERIFY(seen);
-    QVERIFY(boxes.boxes.isEmpty());
+    QVERIFY(boxes.seen.isEmpty());
     QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(dialog.order_text(), QString(""));
     QCOMPARE(order_list(&dialog)->count(), 0);

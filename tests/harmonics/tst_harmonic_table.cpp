@@ -7,7 +7,8 @@
 #include "plot/plot_render.h"
 
 #include "harmonic_test_support.h"
-#include "modal.h"
+#include "modal_script.h"
+#include "scratch_dir.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -16,13 +17,13 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstring>
 #include <memory>
 
 using namespace harmonic_test;
+using test_support::modal_script;
 
 namespace {
 
@@ -83,7 +84,8 @@ add_run press_add(Widget &w, const QString &proportion, const QString &phase,
                   leave how = leave::ok, int steps = 0)
 {
     add_run run;
-    test_support::when_modal<Dialog>(
+    modal_script script(modal_script::others::leave);
+    script.handle<Dialog>(
         [&](Dialog *open) {
             run.title = open->windowTitle();
             run.ok_text = open->findChild<QPushButton *>("dialog_ok")->text();
@@ -102,9 +104,9 @@ add_run press_add(Widget &w, const QString &proportion, const QString &phase,
             run.left_open_by_ok = how == leave::ok && open->isVisible();
             if (open->isVisible())
                 QTest::mouseClick(open->findChild<QPushButton *>("dialog_cancel"), Qt::LeftButton);
-        },
-        &run.shown);
+        });
     press(w, "add_signal");
+    run.shown = script.done();
     return run;
 }
 
@@ -181,15 +183,14 @@ private slots:
     void typed_texts_are_handled();
 
 private:
-    QTemporaryDir work_dir;
+    test_support::scratch_dir work_dir;
     std::unique_ptr<Widget> w;
 };
 
 void tst_harmonic_table::initTestCase()
 {
     // The window keeps its language in the working directory.
-    QVERIFY(work_dir.isValid());
-    QVERIFY(QDir::setCurrent(work_dir.path()));
+    QVERIFY(work_dir.valid());
 }
 
 void tst_harmonic_table::init()
@@ -224,7 +225,7 @@ void tst_harmonic_table::add_appends_row_as_typed()
     const std::vector<double> start = samples_of(*w);
     VERIFY_PLOTS(*w, {});
 
-    box_recorder boxes;
+    modal_script boxes(modal_script::others::answer_boxes);
     add_run run = press_add(*w, "050.50", "0720");
     QVERIFY(run.shown);
     QCOMPARE(run.title, title);
@@ -232,7 +233,7 @@ void tst_harmonic_table::add_appends_row_as_typed()
     QCOMPARE(run.proportion_shown, QString("10"));
     QCOMPARE(run.phase_shown, QString("0"));
     QCOMPARE(run.offered, orders_without());
-    QVERIFY(boxes.boxes.isEmpty());
+    QVERIFY(boxes.seen.isEmpty());
 
     // The texts go into the cells exactly as typed, centred.
     QCOMPARE(w->harmonic_model->rowCount(), 1);
@@ -257,7 +258,7 @@ void tst_harmonic_table::add_appends_row_as_typed()
     QCOMPARE(orders_in_table(*w), QStringList({"2", "5"}));
     QCOMPARE(entries_of(order_list(*w)), orders_without({"2", "5"}));
     VERIFY_PLOTS(*w, QList<row_texts>({{"2", "050.50", "0720"}, {"5", "7", "90"}}));
-    QVERIFY(boxes.boxes.isEmpty());
+    QVERIFY(boxes.seen.isEmpty());
 }
 
 void tst_harmonic_table::add_left_without_ok_data()
@@ -285,17 +286,17 @@ void tst_harmonic_table::add_left_without_ok()
     const std::vector<double> before = samples_of(*w);
     const QImage image_before = w->plot_area.image;
 
-    box_recorder boxes;
+    modal_script boxes(modal_script::others::answer_boxes);
     const add_run run =
         press_add(*w, proportion, "45", press_ok_first ? leave::ok : leave::cancel, 3);
     QVERIFY(run.shown);
     if (warning_text.isEmpty()) {
-        QVERIFY(boxes.boxes.isEmpty());
+        QVERIFY(boxes.seen.isEmpty());
     } else {
         QVERIFY(run.left_open_by_ok);
-        QCOMPARE(boxes.boxes.size(), 1);
-        QCOMPARE(boxes.boxes.first().title, QString("Warning !"));
-        QCOMPARE(boxes.boxes.first().text, warning_text);
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen.first().title, QString("Warning !"));
+        QCOMPARE(boxes.seen.first().text, warning_text);
     }
     QCOMPARE(orders_in_table(*w), QStringList({"2"}));
     QCOMPARE(entries_of(order_list(*w)), orders_without({"2"}));
@@ -434,11 +435,11 @@ void tst_harmonic_table::all_orders_used_then_empty_order()
     QCOMPARE(order_list(*w)->count(), 0);
     VERIFY_PLOTS(*w, rows);
 
-    box_recorder boxes;
+    modal_script boxes(modal_script::others::answer_boxes);
     const add_run run = press_add(*w, "40", "90");
     QVERIFY(run.shown);
     QVERIFY(run.offered.isEmpty());
-    QVERIFY(boxes.boxes.isEmpty());
+    QVERIFY(boxes.seen.isEmpty());
     QCOMPARE(w->harmonic_model->rowCount(), 99);
     QCOMPARE(w->harmonic_model->item(98, 0)->text(), QString(""));
     rows.append({"", "40", "90"});
@@ -602,20 +603,20 @@ void tst_harmonic_table::typed_texts_are_handled()
     QFETCH(QString, proportion_cell);
     QFETCH(QString, phase_cell);
 
-    box_recorder boxes;
+    modal_script boxes(modal_script::others::answer_boxes);
     const add_run run = press_add(*w, proportion, phase);
     QVERIFY(run.shown);
     QVERIFY(!w->add_dialog.isVisible());
 
     if (!warning_text.isEmpty()) {
         QVERIFY(run.left_open_by_ok);
-        QCOMPARE(boxes.boxes.size(), 1);
-        QCOMPARE(boxes.boxes.first().text, warning_text);
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen.first().text, warning_text);
         QCOMPARE(w->harmonic_model->rowCount(), 0);
         VERIFY_PLOTS(*w, {});
         return;
     }
-    QVERIFY(boxes.boxes.isEmpty());
+    QVERIFY(boxes.seen.isEmpty());
     QCOMPARE(w->harmonic_model->rowCount(), 1);
     const row_texts row = rows_of(*w).first();
     QCOMPARE(row.order, QString("2"));

@@ -7,7 +7,8 @@
 #include "core/signal/synthesis.h"
 
 #include "harmonic_test_support.h"
-#include "modal.h"
+#include "modal_script.h"
+#include "scratch_dir.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -15,13 +16,13 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstring>
 #include <memory>
 
 using namespace harmonic_test;
+using test_support::modal_script;
 
 namespace {
 
@@ -38,18 +39,17 @@ QStringList column_of(Widget &w, int column)
 // Adds a row through the Add button and the dialog, with that order picked.
 void add_row(Widget &w, const QString &order, const QString &proportion, const QString &phase)
 {
-    bool seen = false;
-    test_support::when_modal<Dialog>(
+    modal_script script(modal_script::others::leave);
+    script.handle<Dialog>(
         [&](Dialog *open) {
             auto *list = open->findChild<QComboBox *>("num_box");
             list->setCurrentIndex(list->findText(order));
             open->findChild<QLineEdit *>("amplitude")->setText(proportion);
             open->findChild<QLineEdit *>("phase")->setText(phase);
             QTest::mouseClick(open->findChild<QPushButton *>("dialog_ok"), Qt::LeftButton);
-        },
-        &seen);
+        });
     QTest::mouseClick(w.findChild<QPushButton *>("add_signal"), Qt::LeftButton);
-    QVERIFY(seen);
+    QVERIFY(script.done());
 }
 
 // Types text into a cell through the view's own editor and presses Return.
@@ -129,8 +129,7 @@ class tst_table_edits : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(work_dir.isValid());
-        QVERIFY(QDir::setCurrent(work_dir.path()));
+        QVERIFY(work_dir.valid());
     }
 
     void init()
@@ -192,20 +191,20 @@ private slots:
         const auto wave_before = w->wave_data;
         const QImage plots_before = w->plot_area.image.copy();
 
-        box_recorder boxes;
+        modal_script boxes(modal_script::others::answer_boxes);
         edit_cell(*w, row, column, typed);
 
         QCOMPARE(w->harmonic_model->item(row, column)->text(), cell);
         VERIFY_TABLE(*w);
         if (warning.isEmpty()) {
-            QCOMPARE(boxes.boxes.size(), 0);
+            QCOMPARE(boxes.seen.size(), 0);
             QVERIFY(w->wave_data != wave_before);
             QVERIFY(!w->saved);
             QVERIFY(!w->csv_loaded);
         } else {
-            QCOMPARE(boxes.boxes.size(), 1);
-            QCOMPARE(boxes.boxes[0].title, QString("Warning !"));
-            QCOMPARE(boxes.boxes[0].text, warning);
+            QCOMPARE(boxes.seen.size(), 1);
+            QCOMPARE(boxes.seen[0].title, QString("Warning !"));
+            QCOMPARE(boxes.seen[0].text, warning);
             QVERIFY(w->wave_data == wave_before);
             QVERIFY(w->plot_area.image == plots_before);
             QVERIFY(w->saved);
@@ -217,10 +216,10 @@ private slots:
     void retyped_cell_is_no_change()
     {
         w->saved = true;
-        box_recorder boxes;
+        modal_script boxes(modal_script::others::answer_boxes);
         edit_cell(*w, 1, 0, "5");
         edit_cell(*w, 1, 1, "20");
-        QVERIFY(boxes.boxes.isEmpty());
+        QVERIFY(boxes.seen.isEmpty());
         QVERIFY(w->saved);
         keys(*w, QKeySequence(Qt::CTRL + Qt::Key_Z)); // undoes the second Add, not an edit
         QCOMPARE(w->harmonic_model->rowCount(), 1);
@@ -229,12 +228,12 @@ private slots:
     void refused_edit_in_chinese()
     {
         english_mode = false;
-        box_recorder boxes;
+        modal_script boxes(modal_script::others::answer_boxes);
         edit_cell(*w, 0, 0, "5");
         english_mode = true;
-        QCOMPARE(boxes.boxes.size(), 1);
-        QCOMPARE(boxes.boxes[0].title, QString("警告！"));
-        QCOMPARE(boxes.boxes[0].text, QString("谐波次数已存在!"));
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].title, QString("警告！"));
+        QCOMPARE(boxes.seen[0].text, QString("谐波次数已存在!"));
     }
 
     // Every command undone and redone, each step checked against a fresh
@@ -294,7 +293,7 @@ private slots:
     // saved again.
     void undo_to_the_saved_state()
     {
-        QVERIFY(w->write_wave_file(work_dir.filePath("two.wvt")));
+        QVERIFY(w->write_wave_file(work_dir.file("two.wvt")));
         QVERIFY(w->saved);
         add_row(*w, "7", "10", "0");
         QVERIFY(!w->saved);
@@ -307,7 +306,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir work_dir;
+    test_support::scratch_dir work_dir;
     std::unique_ptr<Widget> w;
 };
 

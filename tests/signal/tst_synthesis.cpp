@@ -1,5 +1,6 @@
 // Synthesis, normalisation and the conversions of table cells.
 #include "core/signal/synthesis.h"
+#include "plain_synthesis.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -14,21 +15,6 @@ using namespace tonara;
 namespace {
 
 std::vector<double> samples() { return std::vector<double>(sample_count); }
-
-// The plain algorithm: every component computed afresh and added in row order.
-std::vector<double> reference_sum(const std::vector<harmonic_value> &rows)
-{
-    std::vector<double> wave = samples();
-    std::vector<double> scratch = samples();
-    gen_harmonic(wave.data(), 1, 100.0, 0);
-    for (const harmonic_value &row : rows) {
-        gen_harmonic(scratch.data(), row.order, row.proportion, row.phase);
-        for (int j = 0; j < sample_count; ++j)
-            wave[j] = wave[j] + scratch[j];
-    }
-    normalize_data(wave.data(), sample_count);
-    return wave;
-}
 
 bool bit_identical(const std::vector<double> &a, const double *b)
 {
@@ -248,7 +234,7 @@ void tst_synthesis::synthesizer_matches_reference_over_edits()
         else
             rows[random.bounded(int(rows.size()))].phase = random.bounded(0, 360);
         synthesizer.synthesize(rows, wave.data());
-        QVERIFY2(bit_identical(reference_sum(rows), wave.data()),
+        QVERIFY2(bit_identical(plain::synthesis(rows), wave.data()),
                  qPrintable(QStringLiteral("step %1, %2 rows").arg(step).arg(rows.size())));
         if (step % 3 == 0)
             synthesizer.prepare_next_edit(); // as the window does when idle
@@ -268,11 +254,11 @@ void tst_synthesis::synthesizer_beyond_its_reserved_memory()
     std::vector<double> wave = samples();
     for (const auto *rows : {&first, &second, &first, &second}) {
         synthesizer.synthesize(*rows, wave.data());
-        QVERIFY(bit_identical(reference_sum(*rows), wave.data()));
+        QVERIFY(bit_identical(plain::synthesis(*rows), wave.data()));
         synthesizer.prepare_next_edit();
     }
     synthesizer.synthesize({}, wave.data());
-    QVERIFY(bit_identical(reference_sum({}), wave.data()));
+    QVERIFY(bit_identical(plain::synthesis({}), wave.data()));
 }
 
 void tst_synthesis::synthesize_once_matches_reference_data()
@@ -289,7 +275,7 @@ void tst_synthesis::synthesize_once_matches_reference()
     const std::vector<harmonic_value> table = table_of(rows);
     std::vector<double> wave = samples();
     synthesize_once(table, wave.data());
-    QVERIFY(bit_identical(reference_sum(table), wave.data()));
+    QVERIFY(bit_identical(plain::synthesis(table), wave.data()));
 }
 
 void tst_synthesis::synthesizer_matches_reference_after_edit_data()
@@ -336,8 +322,8 @@ void tst_synthesis::synthesizer_matches_reference_after_edit()
     QFETCH(int, at);
     const std::vector<harmonic_value> before = table_of(rows);
     const std::vector<harmonic_value> after = edited(before, edit(what), at);
-    const std::vector<double> expected_before = reference_sum(before);
-    const std::vector<double> expected_after = reference_sum(after);
+    const std::vector<double> expected_before = plain::synthesis(before);
+    const std::vector<double> expected_after = plain::synthesis(after);
     wave_synthesizer synthesizer;
     std::vector<double> wave = samples();
     synthesizer.synthesize(before, wave.data());

@@ -1,5 +1,6 @@
-// Inputs found by fuzzing the readers and the writer, each kept here as the
-// smallest case that showed the fault.
+// Numbers at the ends of the double range through the writer and the readers:
+// tiny header values must read back, huge CSV samples must stay inside the
+// range the reader reports.
 #include "core/files/csv_format.h"
 #include "core/files/wvt_format.h"
 
@@ -10,7 +11,7 @@
 
 using namespace tonara;
 
-class tst_reader_findings : public QObject
+class tst_extreme_magnitudes : public QObject
 {
     Q_OBJECT
 
@@ -21,7 +22,7 @@ private slots:
     void csv_range_holds_large_samples();
 };
 
-void tst_reader_findings::tiny_header_values_read_back_data()
+void tst_extreme_magnitudes::tiny_header_values_read_back_data()
 {
     QTest::addColumn<double>("offset");
     QTest::addColumn<double>("read");
@@ -38,7 +39,7 @@ void tst_reader_findings::tiny_header_values_read_back_data()
                                                          << true;
 }
 
-void tst_reader_findings::tiny_header_values_read_back()
+void tst_extreme_magnitudes::tiny_header_values_read_back()
 {
     QFETCH(double, offset);
     QFETCH(double, read);
@@ -63,7 +64,7 @@ void tst_reader_findings::tiny_header_values_read_back()
     QCOMPARE(*contents.frequency, 0.00123457);
 }
 
-void tst_reader_findings::csv_range_holds_large_samples_data()
+void tst_extreme_magnitudes::csv_range_holds_large_samples_data()
 {
     QTest::addColumn<QByteArray>("file");
     // Five-decimal steps on such magnitudes rounded the upper bound below the
@@ -76,7 +77,7 @@ void tst_reader_findings::csv_range_holds_large_samples_data()
     QTest::newRow("largest double") << QByteArray("t,v\n1.7976931348623157e308,,,,,2\n0\n");
 }
 
-void tst_reader_findings::csv_range_holds_large_samples()
+void tst_extreme_magnitudes::csv_range_holds_large_samples()
 {
     QFETCH(QByteArray, file);
     const csv_samples csv =
@@ -89,5 +90,5 @@ void tst_reader_findings::csv_range_holds_large_samples()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_reader_findings)
-#include "tst_reader_findings.moc"
+QTEST_GUILESS_MAIN(tst_extreme_magnitudes)
+#include "tst_extreme_magnitudes.moc"

@@ -1,21 +1,9 @@
-#include "written_algorithm.h"
+#include "plain_transform.h"
 
 #include <cmath>
 #include <cstdlib>
 
-namespace baseline {
-
-void synthesize(const std::vector<tonara::harmonic_value> &rows, double *wave)
-{
-    static std::vector<double> scratch(tonara::sample_count);
-    tonara::gen_harmonic(wave, 1, 100.0, 0);
-    for (const tonara::harmonic_value &row : rows) {
-        tonara::gen_harmonic(scratch.data(), row.order, row.proportion, row.phase);
-        for (int j = 0; j < tonara::sample_count; ++j)
-            wave[j] = wave[j] + scratch[j];
-    }
-    tonara::normalize_data(wave, tonara::sample_count);
-}
+namespace plain {
 
 void fft(const tonara::complex_value *in, tonara::complex_value *out, int k)
 {
@@ -72,4 +60,4 @@ int magnitudes(const double *samples, int count, double *magnitudes)
     return nb;
 }
 
-} // namespace baseline
+} // namespace plain
