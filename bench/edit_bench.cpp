@@ -5,7 +5,7 @@
 #include "ratios.h"
 #include "written_algorithm.h"
 
-#include "core/signal/plot_geometry.h"
+#include "core/signal/plot_builder.h"
 #include "plot/plot_render.h"
 #include "core/signal/synthesis.h"
 

@@ -3,7 +3,7 @@
 // waveform and plots that follow every edit.
 #include "core/language/language.h"
 #include "gui/app/widget.h"
-#include "core/signal/plot_geometry.h"
+#include "core/signal/plot_builder.h"
 #include "plot/plot_render.h"
 
 #include "harmonic_test_support.h"

@@ -2,7 +2,7 @@
 // table command: the waveform, the plots, the order list and `saved` follow.
 #include "core/language/language.h"
 #include "gui/app/widget.h"
-#include "core/signal/plot_geometry.h"
+#include "core/signal/plot_builder.h"
 #include "plot/plot_render.h"
 #include "core/signal/synthesis.h"
 

@@ -1,5 +1,6 @@
 // Coordinate mappings, the curve's pixel table and the spectrum's layout.
 #include "core/signal/plot_geometry.h"
+#include "core/signal/plot_builder.h"
 #include "core/signal/synthesis.h"
 
 #include <QtTest>

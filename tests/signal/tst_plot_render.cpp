@@ -1,5 +1,6 @@
 // What the painted plot image holds, pixel by pixel.
 #include "plot/plot_render.h"
+#include "core/signal/plot_builder.h"
 #include "core/signal/synthesis.h"
 
 #include <QPainter>

@@ -56,13 +56,6 @@ int shown_slots(const double *magnitudes, int count)
     return 10 * (last / 10) + 10;
 }
 
-const plot_drawing &plot_builder::describe(const double *samples, int count)
-{
-    magnitude_count_ = spectrum_.magnitudes(samples, count, magnitudes_.data());
-    describe_plots(samples, count, magnitudes_.data(), magnitude_count_, drawing_);
-    return drawing_;
-}
-
 void describe_plots(const double *samples, int count, double *magnitudes, int nb,
                     plot_drawing &d)
 {

@@ -3,8 +3,6 @@
 // (everything that depends on the samples), ready to be painted.
 #pragma once
 
-#include "core/signal/transform.h"
-
 #include <QString>
 
 #include <array>
@@ -58,25 +56,6 @@ struct plot_drawing {
 // The vectors of out keep their capacity, so a reused drawing allocates nothing.
 void describe_plots(const double *samples, int count, double *magnitudes, int nb,
                     plot_drawing &out);
-
-// Builds plot descriptions, keeping its working buffers between calls.
-class plot_builder {
-public:
-    // The drawing of the samples; valid until the next call.
-    const plot_drawing &describe(const double *samples, int count);
-    // The drawing of the last call.
-    const plot_drawing &last() const { return drawing_; }
-
-    // The normalised magnitudes of the last description and how many there are.
-    const std::array<double, spectrum_bins> &magnitudes() const { return magnitudes_; }
-    int magnitude_count() const { return magnitude_count_; }
-
-private:
-    spectrum_analyzer spectrum_;
-    plot_drawing drawing_;
-    std::array<double, spectrum_bins> magnitudes_{};
-    int magnitude_count_ = 0;
-};
 
 // Whether raw magnitudes are all equal up to rounding: within
 // magnitudes_agreement of the largest. Such a spectrum (an impulse, a flat
