@@ -163,7 +163,7 @@ void tst_plot_geometry::pixel_table_follows_the_samples()
 void tst_plot_geometry::spectrum_layout_data()
 {
     QTest::addColumn<int>("shown");
-    QTest::addColumn<int>("t");
+    QTest::addColumn<int>("slot_offset");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("second");
@@ -189,7 +189,7 @@ void tst_plot_geometry::spectrum_layout()
     plot_builder builder;
     const plot_drawing d = builder.describe(wave.data(), sample_count);
     QCOMPARE(d.shown, shown);
-    QTEST(d.t, "t");
+    QTEST(d.slot_offset, "slot_offset");
     QTEST(d.bar_width, "width");
     QCOMPARE(int(d.bars.size()), shown);
     QTEST(d.bars.front().x1, "first");

@@ -82,7 +82,7 @@ void describe_plots(const double *samples, int count, double *magnitudes, int nb
     } else {
         nb = 0;
     }
-    d.t = 498 / (-2 * d.shown);
+    d.slot_offset = 498 / (-2 * d.shown);
     d.bar_width = bar_pen_width(d.shown);
 
     const int baseline = ycb(0);
@@ -93,25 +93,25 @@ void describe_plots(const double *samples, int count, double *magnitudes, int nb
             v = 0; // below the baseline: a bar of zero length
         else if (ycb(v) == baseline)
             continue;
-        const int x = xcb(h * spectrum_width / d.shown + d.t, spectrum_width);
+        const int x = xcb(h * spectrum_width / d.shown + d.slot_offset, spectrum_width);
         d.bars.push_back({x, baseline, x, ycb(v)});
     }
 
     for (int m = 1; m <= 10; ++m) {
-        const int x = xcb(spectrum_width * m / 10 + d.t, spectrum_width);
+        const int x = xcb(spectrum_width * m / 10 + d.slot_offset, spectrum_width);
         d.ticks.push_back({x, baseline, x, baseline + 5});
     }
 
     const QString shown_text = QString::number(d.shown);
     const QString half_text = QString::number(d.shown / 2);
-    const int l = shown_text.size();
-    const int l2 = half_text.size();
-    const double shown_x = 473 + d.t + 2 * l <= 473
-                               ? xcb(473 + d.t - 2 * l, spectrum_width)
+    const int shown_digits = shown_text.size();
+    const int half_digits = half_text.size();
+    const double shown_x = 473 + d.slot_offset + 2 * shown_digits <= 473
+                               ? xcb(473 + d.slot_offset - 2 * shown_digits, spectrum_width)
                                : 483.0;
     d.labels.push_back({20.0, 413.0, QStringLiteral("0")});
     d.labels.push_back({shown_x, 413.0, shown_text});
-    d.labels.push_back({double(xcb(d.t + 236 - 2 * l2, spectrum_width)), 413.0, half_text});
+    d.labels.push_back({double(xcb(d.slot_offset + 236 - 2 * half_digits, spectrum_width)), 413.0, half_text});
 }
 
 } // namespace tonara

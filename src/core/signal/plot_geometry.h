@@ -44,7 +44,7 @@ struct plot_label {
 struct plot_drawing {
     std::vector<plot_segment> curve; // red, width 1
     int shown = 10;                  // harmonic slots on the spectrum axis
-    int t = -24;                     // horizontal offset of bars and ticks
+    int slot_offset = -24;           // from a slot's end to its bar, tick and label (axis data)
     int bar_width = 4;
     std::vector<plot_segment> bars;  // red, bar_width
     std::vector<plot_segment> ticks; // dark gray, horizontal axis
