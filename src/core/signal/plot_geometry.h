@@ -3,17 +3,14 @@
 // (everything that depends on the samples), ready to be painted.
 #pragma once
 
+#include "core/signal/plot_layout.h"
+
 #include <QString>
 
 #include <array>
 #include <vector>
 
 namespace tonara {
-
-constexpr int plot_width = 510;
-constexpr int plot_height = 422;
-constexpr int curve_columns = 488; // pixel columns of the time-domain curve
-constexpr int spectrum_width = 473; // data width of the spectrum's horizontal axis
 
 // Data to pixel mappings. The x mappings are evaluated exactly (the plain
 // double formula falls one pixel short for some columns); a zero length maps to 0.
