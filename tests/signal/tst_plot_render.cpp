@@ -191,7 +191,7 @@ void tst_plot_render::redraw_leaves_no_old_label_digits()
     const QImage wide_alone = render(wide.data(), sample_count);
     bool past_the_frame = false;
     for (int y = 0; y < wide_alone.height(); ++y)
-        for (int x = 501; x < wide_alone.width(); ++x)
+        for (int x = frames_width; x < wide_alone.width(); ++x)
             past_the_frame |= qAlpha(wide_alone.pixel(x, y)) != 0;
     QVERIFY(past_the_frame);
 
