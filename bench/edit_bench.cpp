@@ -6,7 +6,7 @@
 #include "plain_synthesis.h"
 #include "plain_transform.h"
 
-#include "core/signal/plot_geometry.h"
+#include "core/signal/plot_builder.h"
 #include "plot/plot_render.h"
 #include "core/signal/synthesis.h"
 

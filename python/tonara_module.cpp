@@ -8,6 +8,7 @@
 #include "core/files/waveform_report.h"
 #include "core/files/wvt_format.h"
 #include "core/harmonics/harmonic_rules.h"
+#include "core/signal/plot_builder.h"
 #include "plot/plot_render.h"
 #include "core/signal/synthesis.h"
 

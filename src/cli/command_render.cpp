@@ -3,6 +3,7 @@
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 
+#include "core/signal/plot_builder.h"
 #include "plot/plot_render.h"
 
 #include <QBuffer>

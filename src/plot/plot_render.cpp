@@ -1,5 +1,7 @@
 #include "plot/plot_render.h"
 
+#include "core/signal/plot_layout.h"
+
 #include <QLine>
 #include <QPainter>
 #include <QPen>
@@ -46,28 +48,42 @@ void draw_segments(QPainter &painter, const std::vector<plot_segment> &segments)
 void clear_outside_frames(QPainter &painter)
 {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(QRect(501, 0, plot_width - 501, plot_height), Qt::transparent);
-    painter.fillRect(QRect(0, 420, plot_width, plot_height - 420), Qt::transparent);
+    painter.fillRect(QRect(frame_right, 0, plot_width - frame_right, plot_height), Qt::transparent);
+    painter.fillRect(QRect(0, spectrum_frame_bottom, plot_width, plot_height - spectrum_frame_bottom),
+                     Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+// The rectangle whose one-pixel outline is the frame with border rows top
+// and bottom: the painter draws an outline's right and bottom sides one pixel
+// beyond the rectangle's own.
+QRect frame_outline(int top, int bottom)
+{
+    return QRect(QPoint(frame_left, top), QPoint(frame_right - 1, bottom - 1));
+}
+
+QRect frame_interior(int top)
+{
+    return QRect(frame_interior_left, top, frame_interior_width, frame_interior_height);
 }
 
 void draw_frames(QPainter &painter)
 {
     set_pen(painter, Qt::lightGray, 1);
-    painter.drawRect(QRect(QPoint(0, 0), QPoint(500, 200)));
-    painter.drawRect(QRect(QPoint(0, 219), QPoint(500, 419)));
+    painter.drawRect(frame_outline(time_frame_top, time_frame_bottom));
+    painter.drawRect(frame_outline(spectrum_frame_top, spectrum_frame_bottom));
     painter.resetTransform(); // fills cover whole pixels at every ratio
-    painter.fillRect(QRect(1, 1, 500, 200), Qt::white);
-    painter.fillRect(QRect(1, 220, 500, 200), Qt::white);
+    painter.fillRect(frame_interior(time_interior_top), Qt::white);
+    painter.fillRect(frame_interior(spectrum_interior_top), Qt::white);
 }
 
 void draw_spectrum_axes(QPainter &painter)
 {
     set_pen(painter, Qt::darkGray, 1);
-    for (int y : {230, 272, 314, 356})
-        painter.drawLine(15, y, 20, y);
-    painter.drawLine(20, 393, 20, 225);
-    painter.drawLine(20, 393, 497, 393);
+    for (int y : value_tick_rows)
+        painter.drawLine(value_axis_x - tick_length, y, value_axis_x, y);
+    painter.drawLine(value_axis_x, spectrum_baseline, value_axis_x, spectrum_top);
+    painter.drawLine(value_axis_x, spectrum_baseline, horizontal_axis_right, spectrum_baseline);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "gui/app/widget.h"
 #include "gui/app/widget_ui.h"
 #include "core/files/wvt_format.h"
+#include "core/signal/plot_layout.h"
 
 #include "modal_script.h"
 #include "scratch_dir.h"
@@ -52,7 +53,7 @@ QByteArray after_date(const QByteArray &file)
 // erased, so what lies beyond depends on earlier drawings.
 QImage framed(const QImage &plots)
 {
-    return plots.copy(0, 0, 502, 421);
+    return plots.copy(0, 0, tonara::frames_width, tonara::frames_height);
 }
 
 QMimeData *file_drag(const QString &path)

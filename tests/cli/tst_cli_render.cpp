@@ -1,6 +1,7 @@
 // render draws the window's own plot image, pixel for pixel.
 #include "cli_run.h"
 
+#include "core/signal/plot_builder.h"
 #include "plot/plot_render.h"
 
 #include <QtTest>

@@ -3,7 +3,7 @@
 // waveform and plots that follow every edit.
 #include "core/language/language.h"
 #include "gui/app/widget.h"
-#include "core/signal/plot_geometry.h"
+#include "core/signal/plot_builder.h"
 #include "plot/plot_render.h"
 
 #include "harmonic_test_support.h"
@@ -125,7 +125,7 @@ QString plots_mismatch(Widget &w, const QList<row_texts> &rows)
     tonara::render_plots(expected, builder->describe(w.wave_data.data(), tonara::sample_count));
     // Compared up to the frames' right edge: a label that runs past it is
     // never erased, so what lies beyond depends on earlier drawings.
-    const QRect framed(0, 0, 502, 421);
+    const QRect framed(0, 0, tonara::frames_width, tonara::frames_height);
     const QImage actual = w.plot_area.image.copy(framed);
     expected = expected.copy(framed);
     for (int y = 0; y < framed.height(); ++y)
@@ -546,11 +546,11 @@ void tst_harmonic_table::plots_follow_added_harmonic()
     bool found = false;
     for (const tonara::plot_segment &bar : drawing.bars)
         if (bar.x1 == bar_x)
-            found = bar == tonara::plot_segment{bar_x, 393, bar_x, bar_top};
+            found = bar == tonara::plot_segment{bar_x, tonara::spectrum_baseline, bar_x, bar_top};
     QVERIFY2(found, "no bar of the added order");
 
     // And the window's picture carries it: red halfway up the bar.
-    const QRgb middle = w->plot_area.image.pixel(bar_x, (393 + bar_top) / 2);
+    const QRgb middle = w->plot_area.image.pixel(bar_x, (tonara::spectrum_baseline + bar_top) / 2);
     QCOMPARE(qRed(middle), 255);
     QCOMPARE(qGreen(middle), 0);
 }

@@ -2,7 +2,7 @@
 // table command: the waveform, the plots, the order list and `saved` follow.
 #include "core/language/language.h"
 #include "gui/app/widget.h"
-#include "core/signal/plot_geometry.h"
+#include "core/signal/plot_builder.h"
 #include "plot/plot_render.h"
 #include "core/signal/synthesis.h"
 
@@ -95,7 +95,7 @@ QString table_mismatch(Widget &w)
     auto builder = std::make_unique<tonara::plot_builder>();
     tonara::render_plots(expected, builder->describe(fresh.data(), tonara::sample_count));
     // Up to the frames' right edge: labels running past it are never erased.
-    const QRect framed(0, 0, 502, 421);
+    const QRect framed(0, 0, tonara::frames_width, tonara::frames_height);
     if (w.plot_area.image.copy(framed) != expected.copy(framed))
         return QStringLiteral("the plots do not show wave_data");
     const QStringList in_table = column_of(w, 0);

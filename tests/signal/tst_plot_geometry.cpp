@@ -1,5 +1,6 @@
 // Coordinate mappings, the curve's pixel table and the spectrum's layout.
 #include "core/signal/plot_geometry.h"
+#include "core/signal/plot_builder.h"
 #include "core/signal/synthesis.h"
 
 #include <QtTest>
@@ -87,8 +88,8 @@ void tst_plot_geometry::mappings()
     QFETCH(int, value);
     int pixel = 0;
     switch (which) {
-    case 'a': pixel = xca(value, 488); break;
-    case 'b': pixel = xcb(value, 473); break;
+    case 'a': pixel = xca(value, curve_columns); break;
+    case 'b': pixel = xcb(value, spectrum_width); break;
     case 'y': pixel = yca(value); break;
     default: pixel = ycb(value); break;
     }
@@ -97,10 +98,10 @@ void tst_plot_geometry::mappings()
 
 void tst_plot_geometry::time_columns_are_exact()
 {
-    for (int i = 0; i <= 488; ++i)
-        QCOMPARE(xca(i, 488), i + 5);
-    for (int x = -24; x <= 473; ++x)
-        QCOMPARE(xcb(x, 473), x + 25);
+    for (int i = 0; i <= curve_columns; ++i)
+        QCOMPARE(xca(i, curve_columns), i + curve_left);
+    for (int x = -24; x <= spectrum_width; ++x)
+        QCOMPARE(xcb(x, spectrum_width), x + spectrum_left);
     QCOMPARE(xca(10, 0), 0); // no length: nothing sensible to map to
 }
 
@@ -162,7 +163,7 @@ void tst_plot_geometry::pixel_table_follows_the_samples()
 void tst_plot_geometry::spectrum_layout_data()
 {
     QTest::addColumn<int>("shown");
-    QTest::addColumn<int>("t");
+    QTest::addColumn<int>("slot_offset");
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("second");
@@ -188,7 +189,7 @@ void tst_plot_geometry::spectrum_layout()
     plot_builder builder;
     const plot_drawing d = builder.describe(wave.data(), sample_count);
     QCOMPARE(d.shown, shown);
-    QTEST(d.t, "t");
+    QTEST(d.slot_offset, "slot_offset");
     QTEST(d.bar_width, "width");
     QCOMPARE(int(d.bars.size()), shown);
     QTEST(d.bars.front().x1, "first");
@@ -196,18 +197,18 @@ void tst_plot_geometry::spectrum_layout()
     QTEST(d.bars.back().x1, "last");
     for (const plot_segment &bar : d.bars) {
         QCOMPARE(bar.x1, bar.x2);
-        QCOMPARE(bar.y1, 393);
-        QVERIFY(bar.y2 >= 225 && bar.y2 < 393);
+        QCOMPARE(bar.y1, spectrum_baseline);
+        QVERIFY(bar.y2 >= spectrum_top && bar.y2 < spectrum_baseline);
     }
     QCOMPARE(int(d.labels.size()), 3);
     QCOMPARE(d.labels[0].text, QStringLiteral("0"));
-    QCOMPARE(d.labels[0].x, 20.0);
+    QCOMPARE(d.labels[0].x, zero_label_x);
     QCOMPARE(d.labels[1].text, QString::number(shown));
     QTEST(d.labels[1].x, "shown_x");
     QCOMPARE(d.labels[2].text, QString::number(shown / 2));
     QTEST(d.labels[2].x, "half_x");
     for (const plot_label &label : d.labels)
-        QCOMPARE(label.y, 413.0);
+        QCOMPARE(label.y, label_row);
 }
 
 void tst_plot_geometry::fundamental_alone()
@@ -219,7 +220,7 @@ void tst_plot_geometry::fundamental_alone()
     QCOMPARE(d.shown, 10);
     QCOMPARE(d.bar_width, 4);
     QCOMPARE(int(d.bars.size()), 1);
-    QCOMPARE(d.bars[0], (plot_segment{48, 393, 48, 225}));
+    QCOMPARE(d.bars[0], (plot_segment{48, spectrum_baseline, 48, spectrum_top}));
     QCOMPARE(int(d.curve.size()), 487);
     QCOMPARE(d.curve.front().x1, 5);
     QCOMPARE(d.curve.back().x2, 492);
@@ -236,7 +237,8 @@ void tst_plot_geometry::ticks_under_ten_slots()
     const int expected[] = {48, 95, 142, 190, 237, 284, 332, 379, 426, 474};
     QCOMPARE(int(d.ticks.size()), 10);
     for (int m = 0; m < 10; ++m)
-        QCOMPARE(d.ticks[m], (plot_segment{expected[m], 393, expected[m], 398}));
+        QCOMPARE(d.ticks[m], (plot_segment{expected[m], spectrum_baseline, expected[m],
+                                           spectrum_baseline + tick_length}));
 }
 
 void tst_plot_geometry::shown_ignores_magnitudes_up_to_one()

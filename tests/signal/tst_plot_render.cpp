@@ -1,5 +1,7 @@
 // What the painted plot image holds, pixel by pixel.
 #include "plot/plot_render.h"
+#include "core/signal/plot_builder.h"
+#include "core/signal/plot_layout.h"
 #include "core/signal/synthesis.h"
 
 #include <QPainter>
@@ -33,10 +35,17 @@ QImage plain_painting(const plot_drawing &d)
     QImage image = make_plot_image();
     QPainter painter(&image);
     painter.setPen(QPen(Qt::lightGray, 1));
-    painter.drawRect(QRect(QPoint(0, 0), QPoint(500, 200)));
-    painter.drawRect(QRect(QPoint(0, 219), QPoint(500, 419)));
-    painter.fillRect(QRect(1, 1, 500, 200), Qt::white);
-    painter.fillRect(QRect(1, 220, 500, 200), Qt::white);
+    // An outline covers one more column and row than its rectangle.
+    painter.drawRect(QRect(QPoint(frame_left, time_frame_top),
+                           QPoint(frame_right - 1, time_frame_bottom - 1)));
+    painter.drawRect(QRect(QPoint(frame_left, spectrum_frame_top),
+                           QPoint(frame_right - 1, spectrum_frame_bottom - 1)));
+    painter.fillRect(QRect(frame_interior_left, time_interior_top, frame_interior_width,
+                           frame_interior_height),
+                     Qt::white);
+    painter.fillRect(QRect(frame_interior_left, spectrum_interior_top, frame_interior_width,
+                           frame_interior_height),
+                     Qt::white);
     auto lines = [&](const std::vector<plot_segment> &segments) {
         for (const plot_segment &s : segments)
             painter.drawLine(s.x1, s.y1, s.x2, s.y2);
@@ -44,10 +53,10 @@ QImage plain_painting(const plot_drawing &d)
     painter.setPen(QPen(Qt::red, 1));
     lines(d.curve);
     painter.setPen(QPen(Qt::darkGray, 1));
-    for (int y : {230, 272, 314, 356})
-        painter.drawLine(15, y, 20, y);
-    painter.drawLine(20, 393, 20, 225);
-    painter.drawLine(20, 393, 497, 393);
+    for (int y : value_tick_rows)
+        painter.drawLine(value_axis_x - tick_length, y, value_axis_x, y);
+    painter.drawLine(value_axis_x, spectrum_baseline, value_axis_x, spectrum_top);
+    painter.drawLine(value_axis_x, spectrum_baseline, horizontal_axis_right, spectrum_baseline);
     painter.setPen(QPen(Qt::red, d.bar_width));
     lines(d.bars);
     painter.setPen(QPen(Qt::darkGray, 1));
@@ -182,7 +191,7 @@ void tst_plot_render::redraw_leaves_no_old_label_digits()
     const QImage wide_alone = render(wide.data(), sample_count);
     bool past_the_frame = false;
     for (int y = 0; y < wide_alone.height(); ++y)
-        for (int x = 501; x < wide_alone.width(); ++x)
+        for (int x = frames_width; x < wide_alone.width(); ++x)
             past_the_frame |= qAlpha(wide_alone.pixel(x, y)) != 0;
     QVERIFY(past_the_frame);
 
@@ -257,7 +266,8 @@ void tst_plot_render::finer_pixels_at_higher_ratio()
     QCOMPARE(fine.format(), QImage::Format_ARGB32);
     QCOMPARE(fine.pixel(48 * ratio, 300 * ratio), red); // the fundamental's bar
 
-    const QRect curve_area(1, 1, 500, 200);
+    const QRect curve_area(frame_interior_left, time_interior_top, frame_interior_width,
+                           frame_interior_height);
     const QRect label_band(1, 399, 509, 20);
     for (int y = 0; y < plain.height(); ++y) {
         for (int x = 0; x < plain.width(); ++x) {

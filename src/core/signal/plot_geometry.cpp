@@ -22,10 +22,16 @@ int bar_pen_width(int shown) { return shown < 40 ? 4 : 1; }
 
 } // namespace
 
-int xca(int x, unsigned long length) { return exact_map(x, length, 488, 5); }
-int xcb(int x, unsigned long length) { return exact_map(x, length, 473, 25); }
-int yca(int y) { return truncate_to_int(178 - (y / 16383.0) * 178 + 10); }
-int ycb(int y) { return truncate_to_int(168 - (y / 16383.0) * 168 + 225); }
+int xca(int x, unsigned long length) { return exact_map(x, length, curve_columns, curve_left); }
+int xcb(int x, unsigned long length) { return exact_map(x, length, spectrum_width, spectrum_left); }
+int yca(int y)
+{
+    return truncate_to_int(curve_height - (y / full_scale) * curve_height + curve_top);
+}
+int ycb(int y)
+{
+    return truncate_to_int(spectrum_height - (y / full_scale) * spectrum_height + spectrum_top);
+}
 
 void fill_pixel_table(const double *samples, int count, std::array<int, curve_columns> &table)
 {
@@ -56,13 +62,6 @@ int shown_slots(const double *magnitudes, int count)
     return 10 * (last / 10) + 10;
 }
 
-const plot_drawing &plot_builder::describe(const double *samples, int count)
-{
-    magnitude_count_ = spectrum_.magnitudes(samples, count, magnitudes_.data());
-    describe_plots(samples, count, magnitudes_.data(), magnitude_count_, drawing_);
-    return drawing_;
-}
-
 void describe_plots(const double *samples, int count, double *magnitudes, int nb,
                     plot_drawing &d)
 {
@@ -89,7 +88,7 @@ void describe_plots(const double *samples, int count, double *magnitudes, int nb
     } else {
         nb = 0;
     }
-    d.t = 498 / (-2 * d.shown);
+    d.slot_offset = spectrum_right / (-2 * d.shown);
     d.bar_width = bar_pen_width(d.shown);
 
     const int baseline = ycb(0);
@@ -100,25 +99,27 @@ void describe_plots(const double *samples, int count, double *magnitudes, int nb
             v = 0; // below the baseline: a bar of zero length
         else if (ycb(v) == baseline)
             continue;
-        const int x = xcb(h * spectrum_width / d.shown + d.t, spectrum_width);
+        const int x = xcb(h * spectrum_width / d.shown + d.slot_offset, spectrum_width);
         d.bars.push_back({x, baseline, x, ycb(v)});
     }
 
     for (int m = 1; m <= 10; ++m) {
-        const int x = xcb(spectrum_width * m / 10 + d.t, spectrum_width);
-        d.ticks.push_back({x, baseline, x, baseline + 5});
+        const int x = xcb(spectrum_width * m / 10 + d.slot_offset, spectrum_width);
+        d.ticks.push_back({x, baseline, x, baseline + tick_length});
     }
 
     const QString shown_text = QString::number(d.shown);
     const QString half_text = QString::number(d.shown / 2);
-    const int l = shown_text.size();
-    const int l2 = half_text.size();
-    const double shown_x = 473 + d.t + 2 * l <= 473
-                               ? xcb(473 + d.t - 2 * l, spectrum_width)
-                               : 483.0;
-    d.labels.push_back({20.0, 413.0, QStringLiteral("0")});
-    d.labels.push_back({shown_x, 413.0, shown_text});
-    d.labels.push_back({double(xcb(d.t + 236 - 2 * l2, spectrum_width)), 413.0, half_text});
+    const int shown_shift = label_shift_per_digit * shown_text.size();
+    const int half_shift = label_shift_per_digit * half_text.size();
+    const int shown_end = spectrum_width + d.slot_offset; // the last slot's bar
+    const double shown_x = shown_end + shown_shift <= spectrum_width
+                               ? xcb(shown_end - shown_shift, spectrum_width)
+                               : shown_label_fixed_x;
+    const int half_x = xcb(spectrum_width / 2 + d.slot_offset - half_shift, spectrum_width);
+    d.labels.push_back({zero_label_x, label_row, QStringLiteral("0")});
+    d.labels.push_back({shown_x, label_row, shown_text});
+    d.labels.push_back({double(half_x), label_row, half_text});
 }
 
 } // namespace tonara

@@ -3,7 +3,7 @@
 // (everything that depends on the samples), ready to be painted.
 #pragma once
 
-#include "core/signal/transform.h"
+#include "core/signal/plot_layout.h"
 
 #include <QString>
 
@@ -11,11 +11,6 @@
 #include <vector>
 
 namespace tonara {
-
-constexpr int plot_width = 510;
-constexpr int plot_height = 422;
-constexpr int curve_columns = 488; // pixel columns of the time-domain curve
-constexpr int spectrum_width = 473; // data width of the spectrum's horizontal axis
 
 // Data to pixel mappings. The x mappings are evaluated exactly (the plain
 // double formula falls one pixel short for some columns); a zero length maps to 0.
@@ -46,7 +41,7 @@ struct plot_label {
 struct plot_drawing {
     std::vector<plot_segment> curve; // red, width 1
     int shown = 10;                  // harmonic slots on the spectrum axis
-    int t = -24;                     // horizontal offset of bars and ticks
+    int slot_offset = -24;           // from a slot's end to its bar, tick and label (axis data)
     int bar_width = 4;
     std::vector<plot_segment> bars;  // red, bar_width
     std::vector<plot_segment> ticks; // dark gray, horizontal axis
@@ -58,25 +53,6 @@ struct plot_drawing {
 // The vectors of out keep their capacity, so a reused drawing allocates nothing.
 void describe_plots(const double *samples, int count, double *magnitudes, int nb,
                     plot_drawing &out);
-
-// Builds plot descriptions, keeping its working buffers between calls.
-class plot_builder {
-public:
-    // The drawing of the samples; valid until the next call.
-    const plot_drawing &describe(const double *samples, int count);
-    // The drawing of the last call.
-    const plot_drawing &last() const { return drawing_; }
-
-    // The normalised magnitudes of the last description and how many there are.
-    const std::array<double, spectrum_bins> &magnitudes() const { return magnitudes_; }
-    int magnitude_count() const { return magnitude_count_; }
-
-private:
-    spectrum_analyzer spectrum_;
-    plot_drawing drawing_;
-    std::array<double, spectrum_bins> magnitudes_{};
-    int magnitude_count_ = 0;
-};
 
 // Whether raw magnitudes are all equal up to rounding: within
 // magnitudes_agreement of the largest. Such a spectrum (an impulse, a flat

@@ -5,7 +5,7 @@
 
 #include "gui/harmonics/dialog.h"
 #include "gui/signal/graphic.h"
-#include "core/signal/plot_geometry.h"
+#include "core/signal/plot_builder.h"
 #include "core/signal/synthesis.h"
 #include "core/signal/transform.h"
 
