@@ -30,10 +30,11 @@ run_result run_with_input(const QStringList &arguments, const QByteArray &input)
     return result;
 }
 
-// A random table in ascending order with proportions of up to three decimals.
-QStringList random_table(std::mt19937 &random, int rows)
+// A random table in ascending order with proportions of up to three decimals,
+// none below lowest thousandths of a per cent.
+QStringList random_table(std::mt19937 &random, int rows, int lowest = 100)
 {
-    std::uniform_int_distribution<int> order(2, 99), thousandths(100, 100000), phase(0, 719);
+    std::uniform_int_distribution<int> order(2, 99), thousandths(lowest, 100000), phase(0, 719);
     std::set<int> orders;
     while (int(orders.size()) < rows)
         orders.insert(order(random));
@@ -74,6 +75,15 @@ void tst_cli_analyse::round_trip_data()
     std::mt19937 full_random(4);
     for (int table = 1; table <= 2; ++table)
         QTest::addRow("random, full table %d", table) << random_table(full_random, 98);
+    // Proportions of 50 to 100 % leave the fundamental a hundredth of the sum:
+    // a thousandth on a row moves a sample by a few thousandths of a unit.
+    // These seeds once came back with two rows, thirteen and seventy-eight
+    // rows a thousandth off.
+    for (int seed : {5, 6, 11}) {
+        std::mt19937 large_random(seed);
+        QTest::addRow("random, full table of large proportions, seed %d", seed)
+            << random_table(large_random, 98, 50000);
+    }
 }
 
 void tst_cli_analyse::round_trip()
