@@ -605,6 +605,7 @@ private:
                 if (exact(steps_))
                     return true;
             }
+            order_samples();
             if (!step_single(now) && !step_pair(now))
                 return false;
         }
@@ -642,11 +643,25 @@ private:
         return f;
     }
 
+    // The samples outside their cells first: they hold most of a fit, so a
+    // move that fits worse passes its bound early.
+    void order_samples()
+    {
+        order_.clear();
+        for (std::size_t j = 0; j < m_; ++j)
+            if (outside(j, wave_[j]) > 0)
+                order_.push_back(j);
+        for (std::size_t j = 0; j < m_; ++j)
+            if (!(outside(j, wave_[j]) > 0))
+                order_.push_back(j);
+    }
+
     // The fit with the moves (row, ±1) added, up to where it passes `bound`.
     double outside_with(std::initializer_list<std::pair<std::size_t, int>> moves, double bound) const
     {
         double total = 0;
-        for (std::size_t j = 0; j < m_ && total < bound; ++j) {
+        for (std::size_t k = 0; k < m_ && total < bound; ++k) {
+            const std::size_t j = order_[k];
             double w = wave_[j];
             for (const auto &mv : moves)
                 w += column(mv.first)[j] * mv.second;
@@ -830,6 +845,7 @@ private:
     bool floor_is_fixed_ = false;
     std::vector<double> wave_;
     std::vector<int> steps_;
+    std::vector<std::size_t> order_; // of the kept samples, for outside_with
     std::vector<std::vector<int>> judged_; // step sets synthesised already
 };
 
