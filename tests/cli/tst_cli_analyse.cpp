@@ -75,14 +75,18 @@ void tst_cli_analyse::round_trip_data()
     std::mt19937 full_random(4);
     for (int table = 1; table <= 2; ++table)
         QTest::addRow("random, full table %d", table) << random_table(full_random, 98);
-    // Proportions of 50 to 100 % leave the fundamental a hundredth of the sum:
+    // Proportions of 50 % or more leave the fundamental a hundredth of the sum:
     // a thousandth on a row moves a sample by a few thousandths of a unit.
-    // These seeds once came back with two rows, thirteen and seventy-eight
-    // rows a thousandth off.
-    for (int seed : {5, 6, 11}) {
-        std::mt19937 large_random(seed);
-        QTest::addRow("random, full table of large proportions, seed %d", seed)
-            << random_table(large_random, 98, 50000);
+    // These once came back with 2, 13, 78 and 55 rows a thousandth off.
+    const struct
+    {
+        int seed;
+        int lowest; // thousandths of a per cent
+    } large[] = {{5, 50000}, {6, 50000}, {11, 50000}, {17, 90000}};
+    for (const auto &l : large) {
+        std::mt19937 large_random(l.seed);
+        QTest::addRow("random, full table of proportions from %d %%, seed %d", l.lowest / 1000, l.seed)
+            << random_table(large_random, 98, l.lowest);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace tonara {
@@ -37,14 +38,19 @@ constexpr double triple_base = 4;
 constexpr std::size_t pairs_extended = 40;
 constexpr int scale_kicks = 3;
 // The integer model: how many thousandth steps from an edge a kept sample may
-// lie, the margins inside the cells its continuous fits aim for (in steps),
-// that fit's rounds and damping, and the moves it may make.
+// lie; the margins inside the cells its continuous fits aim for (in steps),
+// their rounds and damping; the rounds of steps from each start, and how often
+// the model is built afresh at a table that fits better; the walk out of a
+// dead end (rounds without a gain, rounds a moved row rests); the common scales
+// tried (1 ± a fraction up to scale_reach, in steps of scale_grain).
 constexpr double edge_reach = 12;
 constexpr double fit_margins[] = {0.5, 1, 2, 0.25, 0};
 constexpr int fit_iterations = 30;
 constexpr double fit_damping = 1e-6;
 constexpr int model_rounds = 200;
 constexpr int model_rebuilds = 4;
+constexpr int walk_rounds = 400;
+constexpr int tabu_tenure = 12;
 constexpr double scale_reach = 8e-5;
 constexpr double scale_grain = 5e-7;
 
@@ -512,6 +518,7 @@ public:
             }
         }
         step_shift_ = step * k;
+        stuck_.outside = std::numeric_limits<double>::infinity();
     }
 
     // Searches for thousandths to add that the model predicts exact, asking
@@ -529,15 +536,18 @@ public:
                 for (std::size_t r = 0; r < n_; ++r)
                     steps_[r] = std::clamp(int(std::lround(fitted[r])), lowest_step(r), highest_step(r));
             }
-            wave_ = base_;
-            for (std::size_t r = 0; r < n_; ++r)
-                add_column(r, steps_[r]);
+            sum_steps();
             if (start == -1)
                 scale_best();
             if (descend(exact))
                 return true;
         }
-        return false;
+        // The walk goes on from the dead end that fitted best.
+        if (stuck_steps_.empty())
+            return false;
+        steps_ = stuck_steps_;
+        sum_steps();
+        return walk(exact, measure());
     }
 
     // The rows with the thousandths added.
@@ -560,8 +570,9 @@ private:
     // Scales every proportion by the factor 1 + e that fits best, e within
     // ±scale_reach in steps of scale_grain: noise on the fundamental's bin
     // scales all rows alike. Only the rows whose rounding changes from one
-    // factor to the next are re-added.
-    void scale_best()
+    // factor to the next are re-added. True when a factor other than 1 fits
+    // better.
+    bool scale_best()
     {
         const std::vector<int> start = steps_;
         auto steps_at = [&](int k, std::size_t r) {
@@ -583,16 +594,27 @@ private:
         for (int k = -most; k <= most; ++k) {
             go_to(k);
             const double o = measure().outside;
-            if (o < best) {
+            // Re-adding leaves a trace of rounding: only a clear gain counts.
+            if (o < best * (1 - 1e-9)) {
                 best = o;
                 best_k = k;
             }
         }
         go_to(best_k);
+        sum_steps();
+        return best_k != 0;
     }
 
-    // Steps of one or two rows while the model fits better, judging each
-    // set predicted exact.
+    // The model's wave for steps_, summed afresh.
+    void sum_steps()
+    {
+        wave_ = base_;
+        for (std::size_t r = 0; r < n_; ++r)
+            add_column(r, steps_[r]);
+    }
+
+    // Steps of one or two rows, or a common scale, while the model fits
+    // better, judging each set predicted exact.
     template <typename judge>
     bool descend(judge exact)
     {
@@ -606,8 +628,56 @@ private:
                     return true;
             }
             order_samples();
-            if (!step_single(now) && !step_pair(now))
+            if (!step_single(now) && !step_pair(now) && !scale_best()) {
+                if (now.outside < stuck_.outside) {
+                    stuck_ = now;
+                    stuck_steps_ = steps_;
+                }
                 return false;
+            }
+        }
+        return false;
+    }
+
+    // Out of a dead end: each round the best single move of a row not moved
+    // in the last tabu_tenure rounds (or of any row, when it fits better than
+    // any set met), even one that fits worse; for at most walk_rounds rounds
+    // after the last set that fitted better than all before.
+    template <typename judge>
+    bool walk(judge exact, fit best)
+    {
+        std::vector<int> free_from(n_, 0);
+        for (int round = 0, since_best = 0; since_best < walk_rounds; ++round, ++since_best) {
+            order_samples();
+            double chosen = std::numeric_limits<double>::infinity();
+            std::size_t row = n_;
+            int direction = 0;
+            for (std::size_t r = 0; r < n_; ++r)
+                for (int d : {1, -1}) {
+                    if (!movable(r, d))
+                        continue;
+                    const double o = outside_with({{r, d}}, chosen);
+                    if (o < chosen && (free_from[r] <= round || o < best.outside)) {
+                        chosen = o;
+                        row = r;
+                        direction = d;
+                    }
+                }
+            if (row == n_)
+                return false;
+            steps_[row] += direction;
+            add_column(row, direction);
+            free_from[row] = round + tabu_tenure;
+            const fit now = measure();
+            if (now.outside < best.outside) {
+                best = now;
+                since_best = 0;
+            }
+            if (now.wrong == 0 && std::find(judged_.begin(), judged_.end(), steps_) == judged_.end()) {
+                judged_.push_back(steps_);
+                if (exact(steps_))
+                    return true;
+            }
         }
         return false;
     }
@@ -847,6 +917,8 @@ private:
     std::vector<int> steps_;
     std::vector<std::size_t> order_; // of the kept samples, for outside_with
     std::vector<std::vector<int>> judged_; // step sets synthesised already
+    fit stuck_;                            // the best dead end met
+    std::vector<int> stuck_steps_;
 };
 
 } // namespace
