@@ -30,10 +30,11 @@ run_result run_with_input(const QStringList &arguments, const QByteArray &input)
     return result;
 }
 
-// A random table in ascending order with proportions of up to three decimals.
-QStringList random_table(std::mt19937 &random, int rows)
+// A random table in ascending order with proportions of up to three decimals,
+// none below lowest thousandths of a per cent.
+QStringList random_table(std::mt19937 &random, int rows, int lowest = 100)
 {
-    std::uniform_int_distribution<int> order(2, 99), thousandths(100, 100000), phase(0, 719);
+    std::uniform_int_distribution<int> order(2, 99), thousandths(lowest, 100000), phase(0, 719);
     std::set<int> orders;
     while (int(orders.size()) < rows)
         orders.insert(order(random));
@@ -74,6 +75,19 @@ void tst_cli_analyse::round_trip_data()
     std::mt19937 full_random(4);
     for (int table = 1; table <= 2; ++table)
         QTest::addRow("random, full table %d", table) << random_table(full_random, 98);
+    // Proportions of 50 % or more leave the fundamental a hundredth of the sum:
+    // a thousandth on a row moves a sample by a few thousandths of a unit.
+    // These once came back with 2, 13, 78 and 55 rows a thousandth off.
+    const struct
+    {
+        int seed;
+        int lowest; // thousandths of a per cent
+    } large[] = {{5, 50000}, {6, 50000}, {11, 50000}, {17, 90000}};
+    for (const auto &l : large) {
+        std::mt19937 large_random(l.seed);
+        QTest::addRow("random, full table of proportions from %d %%, seed %d", l.lowest / 1000, l.seed)
+            << random_table(large_random, 98, l.lowest);
+    }
 }
 
 void tst_cli_analyse::round_trip()

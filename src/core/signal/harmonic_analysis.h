@@ -19,16 +19,18 @@ struct recovered_table
 // Reads the table from sample_count samples as a synthesised file holds them
 // (each truncated to an integer). The estimate comes from the spectrum of a
 // waveform of orders up to 99 fitted inside every truncation cell
-// (proportion = 100·|k| / |1|, phase from the angle of the sine); rows are
-// then stepped a thousandth of a per cent or a degree at a time, one to three
-// rows at once (or all proportions scaled together), the steps chosen by
-// their predicted effect on the samples, until the samples written from them
-// are the given ones. Several tables
-// can write the same samples: the one found need not be the one synthesised,
-// only one that writes the same file. Measured on random tables: every one
-// of 1 to 97 rows and 119 of 120 full tables of 98 came back exact, the other
-// within one unit. A record of another length, or one that
-// no table reproduces within one unit, is not found.
+// (proportion = 100·|k| / |1|, phase from the angle of the sine). What is left
+// is a whole number of thousandths per row: each row's effect on the samples
+// near a cell's edge is linearised, continuous fits inside the cells are
+// rounded and stepped one or two rows at a time or by a common scale (past a
+// dead end, by a walk that may fit worse for a while), and re-synthesis judges;
+// a step search of one to three rows, degrees or a common scale takes over
+// where that model stops. Several tables can write the same samples: the one
+// found need not be the one synthesised, only one that writes the same file.
+// Measured on random tables: every one of 1 to 97 rows and every full table
+// of 98 came back exact, those whose proportions are all 50 to 100 % too.
+// A record of another length, or one that no table reproduces within one
+// unit, is not found.
 recovered_table recover_table(const double *samples, int count);
 
 // The text of a proportion: at most three decimals, no trailing zeros.
