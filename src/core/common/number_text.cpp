@@ -1,6 +1,7 @@
 #include "core/common/number_text.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -236,6 +237,14 @@ std::string format_fixed5(double value)
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 5);
     return std::string(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
+int truncate_to_int(double value)
+{
+    // Both bounds are exact in double; anything strictly inside truncates safely.
+    if (!(value > double(INT_MIN) - 1.0 && value < double(INT_MAX) + 1.0))
+        return 0;
+    return static_cast<int>(value);
 }
 
 } // namespace tonara

@@ -1,7 +1,8 @@
 #include "core/files/wvt_format.h"
 
+#include "core/common/device.h"
 #include "core/common/number_text.h"
-#include "core/signal/synthesis.h"
+#include "build_info.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,8 +14,7 @@ namespace tonara {
 namespace {
 
 const char comment_lines[] = "; This file is for generate harmonic waveform .\r\r\n"
-                             "; Created by Dravik .\r\r\n"
-                             "; The version is 1.10 .\r\r\n";
+                             "; Created by Dravik .\r\r\n";
 const char line_end[] = ";\r\r\n";
 
 // Below this magnitude a header value is written as 0. Plain decimal runs
@@ -30,6 +30,9 @@ std::string header_number(double value)
 void append_settings(std::string &text, const wave_settings &settings)
 {
     text += comment_lines;
+    text += "; The version is ";
+    text += version;
+    text += " .\r\r\n";
     text += "[frequency] = " + header_number(settings.frequency) + line_end;
     text += "[amplitude] = " + header_number(settings.amplitude) + line_end;
     text += "[offset] = " + header_number(settings.offset) + line_end;

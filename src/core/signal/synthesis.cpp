@@ -3,7 +3,6 @@
 #include "core/signal/vector_state.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -91,14 +90,6 @@ int normalize_data(double *values, int count)
     if (count > 0)
         normalize_into(values, values, count);
     return 0;
-}
-
-int truncate_to_int(double value)
-{
-    // Both bounds are exact in double; anything strictly inside truncates safely.
-    if (!(value > double(INT_MIN) - 1.0 && value < double(INT_MAX) + 1.0))
-        return 0;
-    return static_cast<int>(value);
 }
 
 wave_synthesizer::wave_synthesizer() : pool_(reserved_buffers)

@@ -5,6 +5,7 @@
 
 #include "gui/harmonics/dialog.h"
 #include "gui/signal/graphic.h"
+#include "core/common/device.h"
 #include "core/signal/plot_geometry.h"
 #include "core/signal/synthesis.h"
 #include "core/signal/transform.h"
@@ -55,9 +56,9 @@ public:
     QStandardItemModel *harmonic_model = nullptr;
     Dialog add_dialog;
     graphic plot_area;
-    double frequency = 1000.0; // Hz
-    double amplitude = 5.0;    // V
-    double dc_offset = 0.0;    // V
+    double frequency = tonara::startup_frequency.value; // Hz
+    double amplitude = tonara::startup_amplitude.value; // V
+    double dc_offset = tonara::startup_offset.value;    // V
     double datarange_max = 0.0; // units of the last CSV file's own samples
     double datarange_min = 0.0;
     int synth_length = tonara::sample_count;

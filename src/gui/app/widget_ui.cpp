@@ -1,5 +1,6 @@
 #include "gui/app/widget_ui.h"
 
+#include "core/common/device.h"
 #include "gui/app/widget.h"
 
 #include <QAbstractItemView>
@@ -139,9 +140,9 @@ void WidgetUi::setup_ui(Widget *window)
     line_offset = make_entry(window, "line_offset", 430, 130, 76, 20);
 
     window->setWindowTitle(Widget::tr("Tonara"));
-    line_freq->setText(Widget::tr("1 KHz"));
-    line_amp->setText(Widget::tr("5 V"));
-    line_offset->setText(Widget::tr("0 V"));
+    line_freq->setText(QLatin1String(tonara::startup_frequency.text));
+    line_amp->setText(QLatin1String(tonara::startup_amplitude.text));
+    line_offset->setText(QLatin1String(tonara::startup_offset.text));
 
     // Tab goes in reading order: the table, the buttons row by row, the fields.
     QWidget *const chain[] = {tableView, add_signal, del_signal, clear_signal, help,
