@@ -28,6 +28,16 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
+// Removes a leading '+' or '-' from text; true when it was '-'.
+bool take_sign(std::string_view &text)
+{
+    if (text.empty() || (text.front() != '+' && text.front() != '-'))
+        return false;
+    const bool negative = text.front() == '-';
+    text.remove_prefix(1);
+    return negative;
+}
+
 // Length of the longest unsigned decimal number at the start of text
 // (digits, fraction, exponent); 0 when there is none.
 std::size_t decimal_length(std::string_view text)
@@ -75,9 +85,7 @@ double convert_decimal(std::string_view number)
     const std::size_t mark = number.find_first_of("eE");
     if (mark != std::string_view::npos) {
         std::string_view digits = number.substr(mark + 1);
-        const bool negative = !digits.empty() && digits.front() == '-';
-        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
-            digits.remove_prefix(1);
+        const bool negative = take_sign(digits);
         for (char c : digits) {
             exponent = exponent * 10 + (c - '0');
             if (exponent > 1000000000)
@@ -103,11 +111,7 @@ double read_leading_number(std::string_view text)
 {
     while (!text.empty() && is_c_space(text.front()))
         text.remove_prefix(1);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
+    const bool negative = take_sign(text);
     const std::size_t length = decimal_length(text);
     if (length == 0)
         return 0.0;
@@ -127,11 +131,7 @@ std::string_view read_number_text(std::string_view text, double &value)
     value = 0.0;
     text = trimmed(text);
     std::string_view digits = text;
-    bool negative = false;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-        negative = digits.front() == '-';
-        digits.remove_prefix(1);
-    }
+    const bool negative = take_sign(digits);
     if (digits.empty() || decimal_length(digits) != digits.size())
         return {};
     const double magnitude = convert_decimal(digits);
@@ -144,11 +144,7 @@ std::string_view read_number_text(std::string_view text, double &value)
 int read_whole_int(std::string_view text)
 {
     text = trimmed(text);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
+    const bool negative = take_sign(text);
     if (text.empty())
         return 0;
     long long value = 0;
