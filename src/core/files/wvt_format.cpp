@@ -17,6 +17,9 @@ const char comment_lines[] = "; This file is for generate harmonic waveform .\r\
                              "; Created by Dravik .\r\r\n";
 const char line_end[] = ";\r\r\n";
 
+// The [datarange] of synthesised samples: the device's whole range.
+const char full_range_text[] = "0,16383";
+
 // Below this magnitude a header value is written as 0. Plain decimal runs
 // to hundreds of digits near zero, and the reader refuses a header that
 // long; nothing a device outputs is that small.
@@ -54,6 +57,18 @@ void append_int(std::string &text, int value)
     text.append(digits + at, sizeof digits - std::size_t(at));
 }
 
+// The lines between the settings and the samples.
+void append_data_header(std::string &text, std::string_view range_text, int count)
+{
+    text += "[datarange] = ";
+    text += range_text;
+    text += line_end;
+    text += "[length] = ";
+    append_int(text, count);
+    text += line_end;
+    text += "[data] =\r\r\n";
+}
+
 } // namespace
 
 std::string compose_synthesized_wvt(const wave_settings &settings, const double *samples,
@@ -62,12 +77,7 @@ std::string compose_synthesized_wvt(const wave_settings &settings, const double 
     std::string text;
     text.reserve(400 + std::size_t(std::max(count, 0)) * 6);
     append_settings(text, settings);
-    text += "[datarange] = 0,16383";
-    text += line_end;
-    text += "[length] = ";
-    append_int(text, count);
-    text += line_end;
-    text += "[data] =\r\r\n";
+    append_data_header(text, full_range_text, count);
     for (int i = 0; i < count; ++i) {
         append_int(text, truncate_to_int(samples[i]));
         text += ',';
@@ -83,12 +93,7 @@ std::string compose_csv_sourced_wvt(const wave_settings &settings, double range_
     std::string text;
     text.reserve(400 + std::size_t(written) * 12);
     append_settings(text, settings);
-    text += "[datarange] = " + format_plain_g(range_min) + "," + format_plain_g(range_max);
-    text += line_end;
-    text += "[length] = ";
-    append_int(text, written);
-    text += line_end;
-    text += "[data] =\r\r\n";
+    append_data_header(text, format_plain_g(range_min) + "," + format_plain_g(range_max), written);
     for (int i = 0; i < written; ++i) {
         text += format_fixed5(csv.samples[std::size_t(i)]);
         text += ',';
@@ -106,14 +111,8 @@ std::string compose_wvt_sourced_wvt(const wave_settings &settings, const std::st
     // may be longer than the opened file's: a range text longer than any real
     // one gives way to the fixed range, which no reader uses anyway.
     constexpr std::size_t longest_range_text = 100;
-    text += "[datarange] = ";
-    text += range_text.empty() || range_text.size() > longest_range_text ? std::string("0,16383")
-                                                                          : range_text;
-    text += line_end;
-    text += "[length] = ";
-    append_int(text, count);
-    text += line_end;
-    text += "[data] =\r\r\n";
+    const bool range_kept = !range_text.empty() && range_text.size() <= longest_range_text;
+    append_data_header(text, range_kept ? std::string_view(range_text) : full_range_text, count);
     text += data_text;
     return text;
 }
