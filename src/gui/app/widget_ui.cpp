@@ -1,6 +1,7 @@
 #include "gui/app/widget_ui.h"
 
 #include "core/common/device.h"
+#include "gui/app/ui_building.h"
 #include "gui/app/widget.h"
 
 #include <QAbstractItemView>
@@ -17,13 +18,11 @@
 
 namespace {
 
-const char *const window_font_family = "宋体";
+using tonara::make_child;
 
 QFont button_font()
 {
-    QFont font;
-    font.setFamily(QString::fromUtf8(window_font_family));
-    font.setPointSize(9);
+    QFont font = tonara::ui_font(tonara::child_points);
     font.setBold(false);
     font.setWeight(QFont::Normal);
     font.setKerning(true);
@@ -38,15 +37,6 @@ QSizePolicy size_policy(QSizePolicy::Policy horizontal, QSizePolicy::Policy vert
     policy.setVerticalStretch(0);
     policy.setHeightForWidth(widget->sizePolicy().hasHeightForWidth());
     return policy;
-}
-
-template <typename W>
-W *make_child(Widget *window, const char *name, int x, int y, int w, int h)
-{
-    auto *child = new W(window);
-    child->setObjectName(QString::fromLatin1(name));
-    child->setGeometry(QRect(x, y, w, h));
-    return child;
 }
 
 QPushButton *make_button(Widget *window, const char *name, int x, int y)
@@ -74,8 +64,7 @@ void setup_window(Widget *window)
     window->setSizePolicy(size_policy(QSizePolicy::Preferred, QSizePolicy::Preferred, window));
     window->setMinimumSize(QSize(520, 610));
     window->setMaximumSize(QSize(520, 610));
-    QFont font;
-    font.setFamily(QString::fromUtf8(window_font_family));
+    QFont font = tonara::ui_font();
     font.setBold(false);
     font.setWeight(QFont::Normal);
     window->setFont(font);
