@@ -61,9 +61,9 @@ Widget::Widget(QWidget *parent)
     apply_language();
 
     // Undoing back to the last saved state counts as saved.
-    connect(&undo_stack, &QUndoStack::cleanChanged, this, [this](bool clean) { saved = clean; });
+    connect(&undo_stack, &QUndoStack::cleanChanged, this, [this](bool clean) { set_saved(clean); });
     connect(&undo_stack, &QUndoStack::indexChanged, this,
-            [this] { saved = undo_stack.isClean(); });
+            [this] { set_saved(undo_stack.isClean()); });
     install_shortcuts();
     setAcceptDrops(true);
 }
