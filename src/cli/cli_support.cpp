@@ -92,12 +92,12 @@ bool command_line::parse(const QStringList &arguments, int &status)
     return true;
 }
 
-bool command_line::parse_or_help(const QStringList &arguments, const char *help_text, int &status)
+bool command_line::parse_or_help(const QStringList &arguments, const QString &help_text, int &status)
 {
     if (!parse(arguments, status))
         return false;
     if (help()) {
-        print(QString::fromUtf8(help_text));
+        print(help_text);
         status = exit_done;
         return false;
     }

@@ -63,7 +63,7 @@ public:
 
     // Parses, and prints help_text when help was asked for. False when the
     // command is finished: status then holds its exit status.
-    bool parse_or_help(const QStringList &arguments, const char *help_text, int &status);
+    bool parse_or_help(const QStringList &arguments, const QString &help_text, int &status);
     bool help() const { return parser_.isSet(QStringLiteral("help")); }
 
     bool is_set(const QString &name) const { return parser_.isSet(name); }

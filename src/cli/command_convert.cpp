@@ -45,13 +45,10 @@ int run_convert(const QStringList &arguments)
 {
     command_line line(QStringLiteral("convert"), convert_options());
     int status = exit_done;
-    const QByteArray help =
-        QString::fromUtf8(help_text)
-            .arg(settings_options_help(), QLatin1String(date_option_help),
-                 QLatin1String(csv_options_help), QLatin1String(device_rules_help),
-                 QLatin1String(batch_options_help), QLatin1String(batch_help))
-            .toUtf8();
-    if (!line.parse_or_help(arguments, help.constData(), status))
+    const QString help = QString::fromUtf8(help_text).arg(
+        settings_options_help(), QLatin1String(date_option_help), QLatin1String(csv_options_help),
+        QLatin1String(device_rules_help), QLatin1String(batch_options_help), QLatin1String(batch_help));
+    if (!line.parse_or_help(arguments, help, status))
         return status;
 
     wave_settings settings;

@@ -150,13 +150,11 @@ int run_info(const QStringList &arguments)
 {
     command_line line(QStringLiteral("info"), info_options());
     int status = exit_done;
-    const QByteArray help =
-        QString::fromUtf8(help_text)
-            .arg(QLatin1String(csv_options_help), QLatin1String(batch_options_help),
-                 QLatin1String(batch_help), QLatin1String(startup_frequency.text),
-                 QLatin1String(startup_amplitude.text), QLatin1String(startup_offset.text))
-            .toUtf8();
-    if (!line.parse_or_help(arguments, help.constData(), status))
+    const QString help = QString::fromUtf8(help_text).arg(
+        QLatin1String(csv_options_help), QLatin1String(batch_options_help), QLatin1String(batch_help),
+        QLatin1String(startup_frequency.text), QLatin1String(startup_amplitude.text),
+        QLatin1String(startup_offset.text));
+    if (!line.parse_or_help(arguments, help, status))
         return status;
     if (!expect_positional(line, 1, QStringLiteral("the file to inspect"), status))
         return status;

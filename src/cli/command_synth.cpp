@@ -38,11 +38,9 @@ int run_synth(const QStringList &arguments)
     options << harmonic_option() << table_option() << output_option() << strict_option();
     command_line line(QStringLiteral("synth"), options);
     int status = exit_done;
-    const QByteArray help = QString::fromUtf8(help_text)
-                                .arg(settings_options_help(), QLatin1String(date_option_help),
-                                     QLatin1String(device_rules_help))
-                                .toUtf8();
-    if (!line.parse_or_help(arguments, help.constData(), status))
+    const QString help = QString::fromUtf8(help_text).arg(
+        settings_options_help(), QLatin1String(date_option_help), QLatin1String(device_rules_help));
+    if (!line.parse_or_help(arguments, help, status))
         return status;
 
     std::vector<harmonic_value> rows;
