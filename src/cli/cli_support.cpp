@@ -1,5 +1,6 @@
 #include "cli/cli_support.h"
 
+#include "core/common/device.h"
 #include "core/output/output_entry.h"
 #include "core/files/atomic_save.h"
 #include "core/files/file_access.h"
@@ -91,12 +92,12 @@ bool command_line::parse(const QStringList &arguments, int &status)
     return true;
 }
 
-bool command_line::parse_or_help(const QStringList &arguments, const char *help_text, int &status)
+bool command_line::parse_or_help(const QStringList &arguments, const QString &help_text, int &status)
 {
     if (!parse(arguments, status))
         return false;
     if (help()) {
-        print(QString::fromUtf8(help_text));
+        print(help_text);
         status = exit_done;
         return false;
     }
@@ -141,6 +142,20 @@ QList<QCommandLineOption> settings_options()
                            QStringLiteral("DATE")),
     };
 }
+
+QString settings_options_help()
+{
+    return QStringLiteral(
+               "  --frequency TEXT   output frequency, read as the window's field reads it:\n"
+               "                     \"1.5k\", \"2 MHz\", \"440\" (default %1; 0.001 Hz..2 MHz)\n"
+               "  --amplitude TEXT   output amplitude: \"500 mV\", \"2.5\" (default %2; 1 mV..10 V)\n"
+               "  --offset TEXT      DC offset: \"-250 mV\", \"1.2 V\" (default %3; -5 V..5 V)\n")
+        .arg(QLatin1String(startup_frequency.text), QLatin1String(startup_amplitude.text),
+             QLatin1String(startup_offset.text));
+}
+
+const char date_option_help[] =
+    "  --date DATE        the [date] line, \"yyyy-MM-dd hh:mm:ss\" (default: now, local time)\n";
 
 namespace {
 
@@ -294,6 +309,15 @@ bool check_device_rules(const command_line &line, const QString &output, const Q
     }
     return true;
 }
+
+const char device_rules_help[] =
+    "  -o, --output FILE  the .wvt file; an existing file is replaced only once the\n"
+    "                     new one is written whole. The device loads only names of\n"
+    "                     at most 8 characters before the .wvt suffix: another name\n"
+    "                     is written with a warning on stderr, as is a setting\n"
+    "                     beyond its range\n"
+    "  --strict           make each of those warnings an error: exit status 2 and\n"
+    "                     nothing written\n";
 
 void warn(const command_line &line, const QStringList &warnings)
 {

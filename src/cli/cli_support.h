@@ -63,7 +63,7 @@ public:
 
     // Parses, and prints help_text when help was asked for. False when the
     // command is finished: status then holds its exit status.
-    bool parse_or_help(const QStringList &arguments, const char *help_text, int &status);
+    bool parse_or_help(const QStringList &arguments, const QString &help_text, int &status);
     bool help() const { return parser_.isSet(QStringLiteral("help")); }
 
     bool is_set(const QString &name) const { return parser_.isSet(name); }
@@ -84,6 +84,11 @@ private:
 QCommandLineOption harmonic_option();
 QCommandLineOption output_option();
 QList<QCommandLineOption> settings_options(); // --frequency, --amplitude, --offset, --date
+
+// The lines of help on --frequency, --amplitude and --offset, whose defaults
+// are the settings of a freshly started window, and the line on --date.
+QString settings_options_help();
+extern const char date_option_help[];
 
 // The --harmonic values, checked as the add dialog checks a row: the order
 // one of those offered (2..99) and not yet taken, then the phase and the
@@ -116,6 +121,9 @@ QCommandLineOption strict_option();
 bool check_device_rules(const command_line &line, const QString &output, const QStringList &limited,
                         QStringList &warnings, int &status);
 void warn(const command_line &line, const QStringList &warnings);
+
+// The lines of help on -o and --strict: the file written and those rules.
+extern const char device_rules_help[];
 
 // The -o path, which is required.
 bool read_output(const command_line &line, QString &path, int &status);

@@ -34,7 +34,7 @@ int run_analyse(const QStringList &arguments)
 {
     command_line line(QStringLiteral("analyse"), {});
     int status = exit_done;
-    if (!line.parse_or_help(arguments, help_text, status))
+    if (!line.parse_or_help(arguments, QString::fromUtf8(help_text), status))
         return status;
     if (!expect_positional(line, 1, QStringLiteral("the file to analyse"), status))
         return status;

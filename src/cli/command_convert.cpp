@@ -19,27 +19,18 @@ const char help_text[] =
     "\n"
     "  IN.csv             the CSV file; its name must contain \".csv\" and not \".wvt\"\n"
     "                     (in any letter case), as the window chooses its reader\n"
-    "  --frequency TEXT   output frequency, read as the window's field reads it:\n"
-    "                     \"1.5k\", \"2 MHz\", \"440\" (default 1 KHz; 0.001 Hz..2 MHz)\n"
-    "  --amplitude TEXT   output amplitude: \"500 mV\", \"2.5\" (default 5 V; 1 mV..10 V)\n"
-    "  --offset TEXT      DC offset: \"-250 mV\", \"1.2 V\" (default 0 V; -5 V..5 V)\n"
-    "  --date DATE        the [date] line, \"yyyy-MM-dd hh:mm:ss\" (default: now, local time)\n"
-    "%1"
-    "  -o, --output FILE  the .wvt file; an existing file is replaced only once the\n"
-    "                     new one is written whole. The device loads only names of\n"
-    "                     at most 8 characters before the .wvt suffix: another name\n"
-    "                     is written with a warning on stderr, as is a setting\n"
-    "                     beyond its range\n"
-    "  --strict           make each of those warnings an error: exit status 2 and\n"
-    "                     nothing written\n"
+    "%1" // --frequency, --amplitude, --offset
+    "%2" // --date
+    "%3" // --layout, --column
+    "%4" // -o, --strict
     "  --out-dir DIR      for several CSV files: each gives DIR/NAME.wvt, NAME its\n"
     "                     name without the last suffix; -o is then refused\n"
-    "%2"
+    "%5" // -j
     "  -h, --help         this text\n"
     "\n"
     "Lines that are not read (beyond 32768, or beyond the count of a written file)\n"
     "are named in a line on stderr; a CSV file without samples gives exit status 1.\n"
-    "%3";
+    "%6"; // several files
 
 } // namespace
 
@@ -54,11 +45,10 @@ int run_convert(const QStringList &arguments)
 {
     command_line line(QStringLiteral("convert"), convert_options());
     int status = exit_done;
-    const QByteArray help = QString::fromUtf8(help_text)
-                                .arg(QLatin1String(csv_options_help), QLatin1String(batch_options_help),
-                                     QLatin1String(batch_help))
-                                .toUtf8();
-    if (!line.parse_or_help(arguments, help.constData(), status))
+    const QString help = QString::fromUtf8(help_text).arg(
+        settings_options_help(), QLatin1String(date_option_help), QLatin1String(csv_options_help),
+        QLatin1String(device_rules_help), QLatin1String(batch_options_help), QLatin1String(batch_help));
+    if (!line.parse_or_help(arguments, help, status))
         return status;
 
     wave_settings settings;

@@ -4,6 +4,7 @@
 #include "cli/cli_support.h"
 #include "cli/commands.h"
 
+#include "core/common/device.h"
 #include "core/common/number_text.h"
 #include "core/files/waveform_report.h"
 
@@ -22,8 +23,8 @@ const char help_text[] =
     "Reads FILE with the window's readers: as .wvt when its name contains \".wvt\",\n"
     "else as CSV when it contains \".csv\" (in any letter case). Prints:\n"
     "  - the frequency, amplitude and offset fields as a freshly started window\n"
-    "    shows them after opening the file (a CSV file leaves them at 1 KHz, 5 V\n"
-    "    and 0 V), and the sample count drawn;\n"
+    "    shows them after opening the file (a CSV file leaves them at %4, %5\n"
+    "    and %6), and the sample count drawn;\n"
     "  - for a CSV file, the data range a save writes;\n"
     "  - the minimum, maximum and mean of the samples as read, their RMS about the\n"
     "    mean and the crest factor (largest distance from the mean / RMS);\n"
@@ -149,11 +150,11 @@ int run_info(const QStringList &arguments)
 {
     command_line line(QStringLiteral("info"), info_options());
     int status = exit_done;
-    const QByteArray help = QString::fromUtf8(help_text)
-                                .arg(QLatin1String(csv_options_help), QLatin1String(batch_options_help),
-                                     QLatin1String(batch_help))
-                                .toUtf8();
-    if (!line.parse_or_help(arguments, help.constData(), status))
+    const QString help = QString::fromUtf8(help_text).arg(
+        QLatin1String(csv_options_help), QLatin1String(batch_options_help), QLatin1String(batch_help),
+        QLatin1String(startup_frequency.text), QLatin1String(startup_amplitude.text),
+        QLatin1String(startup_offset.text));
+    if (!line.parse_or_help(arguments, help, status))
         return status;
     if (!expect_positional(line, 1, QStringLiteral("the file to inspect"), status))
         return status;

@@ -90,11 +90,9 @@ int run_render(const QStringList &arguments)
 {
     command_line line(QStringLiteral("render"), render_options());
     int status = exit_done;
-    const QByteArray help = QString::fromUtf8(help_text)
-                                .arg(QLatin1String(csv_options_help), QLatin1String(batch_options_help),
-                                     QLatin1String(batch_help))
-                                .toUtf8();
-    if (!line.parse_or_help(arguments, help.constData(), status))
+    const QString help = QString::fromUtf8(help_text).arg(
+        QLatin1String(csv_options_help), QLatin1String(batch_options_help), QLatin1String(batch_help));
+    if (!line.parse_or_help(arguments, help, status))
         return status;
 
     const bool from_file = !line.positional().isEmpty();

@@ -24,19 +24,10 @@ const char help_text[] =
     "                     a line as \"tonara-cli analyse\" prints them; blank lines and\n"
     "                     lines starting with # are left out. They come before the\n"
     "                     --harmonic values, in the file's order\n"
-    "  --frequency TEXT   output frequency, read as the window's field reads it:\n"
-    "                     \"1.5k\", \"2 MHz\", \"440\" (default 1 KHz; 0.001 Hz..2 MHz)\n"
-    "  --amplitude TEXT   output amplitude: \"500 mV\", \"2.5\" (default 5 V; 1 mV..10 V)\n"
-    "  --offset TEXT      DC offset: \"-250 mV\", \"1.2 V\" (default 0 V; -5 V..5 V)\n"
+    "%1" // --frequency, --amplitude, --offset
     "                     Values beyond a limit are set to the limit, as in the window.\n"
-    "  --date DATE        the [date] line, \"yyyy-MM-dd hh:mm:ss\" (default: now, local time)\n"
-    "  -o, --output FILE  the .wvt file; an existing file is replaced only once the\n"
-    "                     new one is written whole. The device loads only names of\n"
-    "                     at most 8 characters before the .wvt suffix: another name\n"
-    "                     is written with a warning on stderr, as is a setting\n"
-    "                     beyond its range\n"
-    "  --strict           make each of those warnings an error: exit status 2 and\n"
-    "                     nothing written\n"
+    "%2" // --date
+    "%3" // -o, --strict
     "  -h, --help         this text\n";
 
 } // namespace
@@ -47,7 +38,9 @@ int run_synth(const QStringList &arguments)
     options << harmonic_option() << table_option() << output_option() << strict_option();
     command_line line(QStringLiteral("synth"), options);
     int status = exit_done;
-    if (!line.parse_or_help(arguments, help_text, status))
+    const QString help = QString::fromUtf8(help_text).arg(
+        settings_options_help(), QLatin1String(date_option_help), QLatin1String(device_rules_help));
+    if (!line.parse_or_help(arguments, help, status))
         return status;
 
     std::vector<harmonic_value> rows;

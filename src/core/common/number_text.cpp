@@ -1,6 +1,7 @@
 #include "core/common/number_text.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -25,6 +26,16 @@ std::string_view trimmed(std::string_view text)
     while (!text.empty() && is_c_space(text.back()))
         text.remove_suffix(1);
     return text;
+}
+
+// Removes a leading '+' or '-' from text; true when it was '-'.
+bool take_sign(std::string_view &text)
+{
+    if (text.empty() || (text.front() != '+' && text.front() != '-'))
+        return false;
+    const bool negative = text.front() == '-';
+    text.remove_prefix(1);
+    return negative;
 }
 
 // Length of the longest unsigned decimal number at the start of text
@@ -74,9 +85,7 @@ double convert_decimal(std::string_view number)
     const std::size_t mark = number.find_first_of("eE");
     if (mark != std::string_view::npos) {
         std::string_view digits = number.substr(mark + 1);
-        const bool negative = !digits.empty() && digits.front() == '-';
-        if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
-            digits.remove_prefix(1);
+        const bool negative = take_sign(digits);
         for (char c : digits) {
             exponent = exponent * 10 + (c - '0');
             if (exponent > 1000000000)
@@ -102,11 +111,7 @@ double read_leading_number(std::string_view text)
 {
     while (!text.empty() && is_c_space(text.front()))
         text.remove_prefix(1);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
+    const bool negative = take_sign(text);
     const std::size_t length = decimal_length(text);
     if (length == 0)
         return 0.0;
@@ -126,11 +131,7 @@ std::string_view read_number_text(std::string_view text, double &value)
     value = 0.0;
     text = trimmed(text);
     std::string_view digits = text;
-    bool negative = false;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-        negative = digits.front() == '-';
-        digits.remove_prefix(1);
-    }
+    const bool negative = take_sign(digits);
     if (digits.empty() || decimal_length(digits) != digits.size())
         return {};
     const double magnitude = convert_decimal(digits);
@@ -143,11 +144,7 @@ std::string_view read_number_text(std::string_view text, double &value)
 int read_whole_int(std::string_view text)
 {
     text = trimmed(text);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
+    const bool negative = take_sign(text);
     if (text.empty())
         return 0;
     long long value = 0;
@@ -236,6 +233,14 @@ std::string format_fixed5(double value)
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 5);
     return std::string(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
+int truncate_to_int(double value)
+{
+    // Both bounds are exact in double; anything strictly inside truncates safely.
+    if (!(value > double(INT_MIN) - 1.0 && value < double(INT_MAX) + 1.0))
+        return 0;
+    return static_cast<int>(value);
 }
 
 } // namespace tonara

@@ -34,4 +34,8 @@ std::string format_plain_g(double value);
 // Fixed point with five decimals, as %.5f writes it.
 std::string format_fixed5(double value);
 
+// Converts a double to int by truncation; NaN and values outside the int
+// range count as 0, since converting them is undefined.
+int truncate_to_int(double value);
+
 } // namespace tonara

@@ -1,7 +1,7 @@
 #include "core/files/csv_format.h"
 
+#include "core/common/device.h"
 #include "core/common/number_text.h"
-#include "core/signal/synthesis.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "core/files/csv_layout.h"
 
-#include "core/signal/synthesis.h"
+#include "core/common/device.h"
 
 #include <algorithm>
 #include <charconv>

@@ -4,10 +4,10 @@
 // work on bytes in memory (csv_format, wvt_format).
 #pragma once
 
+#include "core/common/device.h"
 #include "core/files/csv_format.h"
 #include "core/files/csv_layout.h"
 #include "core/files/wvt_format.h"
-#include "core/signal/synthesis.h"
 
 #include <QIODevice>
 #include <QString>

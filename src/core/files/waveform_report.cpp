@@ -1,5 +1,7 @@
 #include "core/files/waveform_report.h"
 
+#include "core/common/device.h"
+
 #include <QJsonArray>
 
 #include <cmath>
@@ -19,11 +21,16 @@ QJsonValue json_level(const harmonic_levels &levels, std::size_t k)
     return levels.below_noise[k] ? QJsonValue(QJsonValue::Null) : json_number(levels.level_db[k]);
 }
 
+output_setting at_startup(const startup_setting &setting)
+{
+    return {setting.value, QLatin1String(setting.text)};
+}
+
 } // namespace
 
-output_setting start_frequency() { return {1000.0, QStringLiteral("1 KHz")}; }
-output_setting start_amplitude() { return {5.0, QStringLiteral("5 V")}; }
-output_setting start_offset() { return {0.0, QStringLiteral("0 V")}; }
+output_setting start_frequency() { return at_startup(startup_frequency); }
+output_setting start_amplitude() { return at_startup(startup_amplitude); }
+output_setting start_offset() { return at_startup(startup_offset); }
 
 QString periods_problem(int periods, int count)
 {

@@ -1,7 +1,8 @@
 #include "core/files/wvt_format.h"
 
+#include "core/common/device.h"
 #include "core/common/number_text.h"
-#include "core/signal/synthesis.h"
+#include "build_info.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,9 +14,11 @@ namespace tonara {
 namespace {
 
 const char comment_lines[] = "; This file is for generate harmonic waveform .\r\r\n"
-                             "; Created by Dravik .\r\r\n"
-                             "; The version is 1.10 .\r\r\n";
+                             "; Created by Dravik .\r\r\n";
 const char line_end[] = ";\r\r\n";
+
+// The [datarange] of synthesised samples: the device's whole range.
+const char full_range_text[] = "0,16383";
 
 // Below this magnitude a header value is written as 0. Plain decimal runs
 // to hundreds of digits near zero, and the reader refuses a header that
@@ -30,6 +33,9 @@ std::string header_number(double value)
 void append_settings(std::string &text, const wave_settings &settings)
 {
     text += comment_lines;
+    text += "; The version is ";
+    text += version;
+    text += " .\r\r\n";
     text += "[frequency] = " + header_number(settings.frequency) + line_end;
     text += "[amplitude] = " + header_number(settings.amplitude) + line_end;
     text += "[offset] = " + header_number(settings.offset) + line_end;
@@ -51,6 +57,18 @@ void append_int(std::string &text, int value)
     text.append(digits + at, sizeof digits - std::size_t(at));
 }
 
+// The lines between the settings and the samples.
+void append_data_header(std::string &text, std::string_view range_text, int count)
+{
+    text += "[datarange] = ";
+    text += range_text;
+    text += line_end;
+    text += "[length] = ";
+    append_int(text, count);
+    text += line_end;
+    text += "[data] =\r\r\n";
+}
+
 } // namespace
 
 std::string compose_synthesized_wvt(const wave_settings &settings, const double *samples,
@@ -59,12 +77,7 @@ std::string compose_synthesized_wvt(const wave_settings &settings, const double 
     std::string text;
     text.reserve(400 + std::size_t(std::max(count, 0)) * 6);
     append_settings(text, settings);
-    text += "[datarange] = 0,16383";
-    text += line_end;
-    text += "[length] = ";
-    append_int(text, count);
-    text += line_end;
-    text += "[data] =\r\r\n";
+    append_data_header(text, full_range_text, count);
     for (int i = 0; i < count; ++i) {
         append_int(text, truncate_to_int(samples[i]));
         text += ',';
@@ -80,12 +93,7 @@ std::string compose_csv_sourced_wvt(const wave_settings &settings, double range_
     std::string text;
     text.reserve(400 + std::size_t(written) * 12);
     append_settings(text, settings);
-    text += "[datarange] = " + format_plain_g(range_min) + "," + format_plain_g(range_max);
-    text += line_end;
-    text += "[length] = ";
-    append_int(text, written);
-    text += line_end;
-    text += "[data] =\r\r\n";
+    append_data_header(text, format_plain_g(range_min) + "," + format_plain_g(range_max), written);
     for (int i = 0; i < written; ++i) {
         text += format_fixed5(csv.samples[std::size_t(i)]);
         text += ',';
@@ -103,14 +111,8 @@ std::string compose_wvt_sourced_wvt(const wave_settings &settings, const std::st
     // may be longer than the opened file's: a range text longer than any real
     // one gives way to the fixed range, which no reader uses anyway.
     constexpr std::size_t longest_range_text = 100;
-    text += "[datarange] = ";
-    text += range_text.empty() || range_text.size() > longest_range_text ? std::string("0,16383")
-                                                                          : range_text;
-    text += line_end;
-    text += "[length] = ";
-    append_int(text, count);
-    text += line_end;
-    text += "[data] =\r\r\n";
+    const bool range_kept = !range_text.empty() && range_text.size() <= longest_range_text;
+    append_data_header(text, range_kept ? std::string_view(range_text) : full_range_text, count);
     text += data_text;
     return text;
 }

@@ -3,6 +3,7 @@
 // in CR CR LF, the bytes the device has always received.
 #pragma once
 
+#include "core/common/device.h"
 #include "core/files/csv_format.h"
 
 #include <optional>
@@ -14,9 +15,9 @@ namespace tonara {
 
 struct wave_settings
 {
-    double frequency = 1000.0; // Hz
-    double amplitude = 5.0;    // V
-    double offset = 0.0;       // V
+    double frequency = startup_frequency.value; // Hz
+    double amplitude = startup_amplitude.value; // V
+    double offset = startup_offset.value;       // V
     std::string date;          // "yyyy-MM-dd hh:mm:ss", local time of saving
 };
 

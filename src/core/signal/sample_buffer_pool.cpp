@@ -1,6 +1,6 @@
 #include "core/signal/sample_buffer_pool.h"
 
-#include "core/signal/synthesis.h"
+#include "core/common/device.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,7 +3,6 @@
 #include "core/signal/vector_state.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -93,14 +92,6 @@ int normalize_data(double *values, int count)
     return 0;
 }
 
-int truncate_to_int(double value)
-{
-    // Both bounds are exact in double; anything strictly inside truncates safely.
-    if (!(value > double(INT_MIN) - 1.0 && value < double(INT_MAX) + 1.0))
-        return 0;
-    return static_cast<int>(value);
-}
-
 wave_synthesizer::wave_synthesizer() : pool_(reserved_buffers)
 {
     // Room for a full table (orders 2..99), so that edits do not reallocate.
@@ -143,12 +134,32 @@ const double *wave_synthesizer::unit_component(int order, int phase)
     return components_.insert(at, component{order, phase, unit, true})->unit;
 }
 
+namespace {
+
+// The rows one pass over the running sum adds at most; their components
+// stream past it together.
+constexpr int rows_per_pass = 4;
+
+// Adds the terms t[0..n) to sum, n the length of the index sequence. Each
+// sample gets exactly the operations of adding one row at a time, in row
+// order: sum + u0 * a0, then + u1 * a1, and so on.
+template <typename Term, std::size_t... k>
+void add_rows(double *sum, const Term *t, std::index_sequence<k...>)
+{
+    const double *const unit[] = {t[k].unit...};
+    const double amplitude[] = {t[k].amplitude...};
+    for (int i = 0; i < sample_count; ++i) {
+        double s = sum[i];
+        ((s = s + unit[k][i] * amplitude[k]), ...);
+        sum[i] = s;
+    }
+}
+
+} // namespace
+
 // Adds next_terms_[start..] to the sum `from` of the rows before them (the
 // fundamental alone when from is null), writing every partial sum that
-// next_sums_ asks for. Each sample sees exactly the operations of the plain
-// row-by-row sum, in the same order; only the loops are arranged so that
-// each pass over the running sum adds up to four rows, whose components
-// stream past it.
+// next_sums_ asks for, a few rows in each pass.
 void wave_synthesizer::add_terms(const double *from, int start, const double *fundamental)
 {
     double *sum = next_sums_.back().sum;
@@ -163,41 +174,22 @@ void wave_synthesizer::add_terms(const double *from, int start, const double *fu
     for (const partial_sum &target : next_sums_) {
         while (r < target.rows) {
             const term *t = next_terms_.data() + r;
-            switch (std::min(target.rows - r, 4)) {
-            case 4: {
-                const double *u0 = t[0].unit, *u1 = t[1].unit, *u2 = t[2].unit, *u3 = t[3].unit;
-                const double a0 = t[0].amplitude, a1 = t[1].amplitude;
-                const double a2 = t[2].amplitude, a3 = t[3].amplitude;
-                for (int i = 0; i < sample_count; ++i)
-                    sum[i] = (((sum[i] + u0[i] * a0) + u1[i] * a1) + u2[i] * a2) + u3[i] * a3;
-                r += 4;
+            const int rows = std::min(target.rows - r, rows_per_pass);
+            switch (rows) {
+            case 4:
+                add_rows(sum, t, std::make_index_sequence<4>());
+                break;
+            case 3:
+                add_rows(sum, t, std::make_index_sequence<3>());
+                break;
+            case 2:
+                add_rows(sum, t, std::make_index_sequence<2>());
+                break;
+            default:
+                add_rows(sum, t, std::make_index_sequence<1>());
                 break;
             }
-            case 3: {
-                const double *u0 = t[0].unit, *u1 = t[1].unit, *u2 = t[2].unit;
-                const double a0 = t[0].amplitude, a1 = t[1].amplitude, a2 = t[2].amplitude;
-                for (int i = 0; i < sample_count; ++i)
-                    sum[i] = ((sum[i] + u0[i] * a0) + u1[i] * a1) + u2[i] * a2;
-                r += 3;
-                break;
-            }
-            case 2: {
-                const double *u0 = t[0].unit, *u1 = t[1].unit;
-                const double a0 = t[0].amplitude, a1 = t[1].amplitude;
-                for (int i = 0; i < sample_count; ++i)
-                    sum[i] = (sum[i] + u0[i] * a0) + u1[i] * a1;
-                r += 2;
-                break;
-            }
-            default: {
-                const double *u0 = t[0].unit;
-                const double a0 = t[0].amplitude;
-                for (int i = 0; i < sample_count; ++i)
-                    sum[i] = sum[i] + u0[i] * a0;
-                r += 1;
-                break;
-            }
-            }
+            r += rows;
         }
         if (target.sum != sum)
             std::copy(sum, sum + sample_count, target.sum);

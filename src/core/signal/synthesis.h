@@ -2,6 +2,10 @@
 // rescaling to the device's 14-bit range.
 #pragma once
 
+// The device's sample count and full scale, and truncate_to_int, come with
+// it for the code that draws and writes the samples.
+#include "core/common/device.h"
+#include "core/common/number_text.h"
 #include "core/signal/sample_buffer_pool.h"
 
 #include <QString>
@@ -10,8 +14,6 @@
 
 namespace tonara {
 
-constexpr int sample_count = 32768;    // samples in one period
-constexpr double full_scale = 16383.0; // largest device value (14 bits)
 constexpr double written_pi = 3.141592653; // the device's files were made with this π
 
 // One row of the harmonic table after conversion of its texts.
@@ -33,10 +35,6 @@ int gen_harmonic(double *values, int order, double proportion, int phase);
 // Rescales values[0..count) so that their range maps onto 0..16383.
 // Samples that are all equal become 0.
 int normalize_data(double *values, int count);
-
-// Converts a double to int by truncation; NaN and values outside the int
-// range count as 0, since converting them is undefined.
-int truncate_to_int(double value);
 
 // Sums the fundamental and the rows into wave (sample_count doubles) and
 // normalises it, bit-identical to computing every component afresh and adding

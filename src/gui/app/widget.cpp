@@ -49,7 +49,6 @@ Widget::Widget(QWidget *parent)
     save_name = tr("harmonic.wvt");
     open_path = tr("harmonic");
     gen_harmonic(wave_data.data(), 1, 100.0, 0);
-    saved = true;
     add_dialog.setModal(true);
 
     connect(ui->Quit, &QPushButton::clicked, this, &QWidget::close);
@@ -58,19 +57,13 @@ Widget::Widget(QWidget *parent)
 
     draw_plots(wave_data.data(), tonara::sample_count);
 
-    frequency = 1000.0;
-    amplitude = 5.0;
-    dc_offset = 0.0;
-    synth_length = tonara::sample_count;
-
     english_mode = tonara::load_language_setting(QString::fromLatin1(tonara::settings_file_name));
     apply_language();
-    csv_loaded = false;
 
     // Undoing back to the last saved state counts as saved.
-    connect(&undo_stack, &QUndoStack::cleanChanged, this, [this](bool clean) { saved = clean; });
+    connect(&undo_stack, &QUndoStack::cleanChanged, this, [this](bool clean) { set_saved(clean); });
     connect(&undo_stack, &QUndoStack::indexChanged, this,
-            [this] { saved = undo_stack.isClean(); });
+            [this] { set_saved(undo_stack.isClean()); });
     install_shortcuts();
     setAcceptDrops(true);
 }

@@ -5,6 +5,8 @@
 
 #include "gui/harmonics/dialog.h"
 #include "gui/signal/graphic.h"
+#include "core/common/device.h"
+#include "core/files/waveform_file.h"
 #include "core/signal/plot_builder.h"
 #include "core/signal/synthesis.h"
 #include "core/signal/transform.h"
@@ -55,9 +57,9 @@ public:
     QStandardItemModel *harmonic_model = nullptr;
     Dialog add_dialog;
     graphic plot_area;
-    double frequency = 1000.0; // Hz
-    double amplitude = 5.0;    // V
-    double dc_offset = 0.0;    // V
+    double frequency = tonara::startup_frequency.value; // Hz
+    double amplitude = tonara::startup_amplitude.value; // V
+    double dc_offset = tonara::startup_offset.value;    // V
     double datarange_max = 0.0; // units of the last CSV file's own samples
     double datarange_min = 0.0;
     int synth_length = tonara::sample_count;
@@ -107,8 +109,21 @@ private:
     // for a close failed.
     bool ask_to_save_first(bool closing);
     bool save_command();
-    // After a file was written: its name, the title, and no unsaved changes.
+
+    // The file state, changed only here: after a file was written, its name,
+    // the title and no unsaved changes; whether there are unsaved changes
+    // (`saved`); whether Save reads the opened CSV file again (`csv_loaded`).
     void set_current_file(const QString &path);
+    void set_saved(bool now_saved);
+    void set_csv_source(bool csv);
+
+    // The Open command's steps: ask for a file, read it with the reader its
+    // kind names, then start afresh from it (empty table, nothing to undo).
+    QString ask_for_file_to_open();
+    bool read_waveform_file(const QString &path, tonara::waveform_kind kind);
+    bool show_wvt_file(tonara::opened_waveform &file);
+    bool show_csv_file(const QString &path, const tonara::opened_waveform &file);
+    void start_after_open();
     void setup_table_editing();
     void edit_cell(int row, int column, const QString &text);
     void install_shortcuts();

@@ -8,9 +8,9 @@
 
 void Widget::on_about_software_clicked()
 {
-    const QString date = QString::fromLatin1(tonara::build_date);
     const QString title = tonara::pick({"About...", "关于..."});
-    const QString text = tonara::pick({"Version: 1.10\n\nCompiled Date: ",
-                                       "软件版本：1.10\n\n编译日期："}) + date;
+    const QString text = tonara::pick({"Version: %1\n\nCompiled Date: %2",
+                                       "软件版本：%1\n\n编译日期：%2"})
+                             .arg(QLatin1String(tonara::version), QLatin1String(tonara::build_date));
     QMessageBox::about(nullptr, title, text);
 }

@@ -1,5 +1,7 @@
 #include "gui/app/widget_ui.h"
 
+#include "core/common/device.h"
+#include "gui/app/ui_building.h"
 #include "gui/app/widget.h"
 
 #include <QAbstractItemView>
@@ -16,13 +18,11 @@
 
 namespace {
 
-const char *const window_font_family = "宋体";
+using tonara::make_child;
 
 QFont button_font()
 {
-    QFont font;
-    font.setFamily(QString::fromUtf8(window_font_family));
-    font.setPointSize(9);
+    QFont font = tonara::ui_font(tonara::child_points);
     font.setBold(false);
     font.setWeight(QFont::Normal);
     font.setKerning(true);
@@ -37,15 +37,6 @@ QSizePolicy size_policy(QSizePolicy::Policy horizontal, QSizePolicy::Policy vert
     policy.setVerticalStretch(0);
     policy.setHeightForWidth(widget->sizePolicy().hasHeightForWidth());
     return policy;
-}
-
-template <typename W>
-W *make_child(Widget *window, const char *name, int x, int y, int w, int h)
-{
-    auto *child = new W(window);
-    child->setObjectName(QString::fromLatin1(name));
-    child->setGeometry(QRect(x, y, w, h));
-    return child;
 }
 
 QPushButton *make_button(Widget *window, const char *name, int x, int y)
@@ -73,8 +64,7 @@ void setup_window(Widget *window)
     window->setSizePolicy(size_policy(QSizePolicy::Preferred, QSizePolicy::Preferred, window));
     window->setMinimumSize(QSize(520, 610));
     window->setMaximumSize(QSize(520, 610));
-    QFont font;
-    font.setFamily(QString::fromUtf8(window_font_family));
+    QFont font = tonara::ui_font();
     font.setBold(false);
     font.setWeight(QFont::Normal);
     window->setFont(font);
@@ -139,9 +129,9 @@ void WidgetUi::setup_ui(Widget *window)
     line_offset = make_entry(window, "line_offset", 430, 130, 76, 20);
 
     window->setWindowTitle(Widget::tr("Tonara"));
-    line_freq->setText(Widget::tr("1 KHz"));
-    line_amp->setText(Widget::tr("5 V"));
-    line_offset->setText(Widget::tr("0 V"));
+    line_freq->setText(QLatin1String(tonara::startup_frequency.text));
+    line_amp->setText(QLatin1String(tonara::startup_amplitude.text));
+    line_offset->setText(QLatin1String(tonara::startup_offset.text));
 
     // Tab goes in reading order: the table, the buttons row by row, the fields.
     QWidget *const chain[] = {tableView, add_signal, del_signal, clear_signal, help,

@@ -6,8 +6,8 @@
 #include "core/language/language.h"
 #include "core/output/output_entry.h"
 #include "gui/app/widget_ui.h"
+#include "core/common/device.h"
 #include "core/files/waveform_file.h"
-#include "core/signal/synthesis.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -46,9 +46,7 @@ bool Widget::ask_to_save_first(bool closing)
 void Widget::on_open_file_clicked()
 {
     ask_to_save_first(false);
-    const QString caption = tonara::pick({"Open Waveform File", "打开文件"});
-    const QString chosen = QFileDialog::getOpenFileName(
-        this, caption, open_path, tr("Harmonic(*.wvt);;CSV (comma delimited)(*.csv)"));
+    const QString chosen = ask_for_file_to_open();
     // A cancelled dialog leaves everything as it was, the starting path too:
     // a waveform read from a CSV file is read again from that path when saved.
     if (chosen.isEmpty())
@@ -56,30 +54,33 @@ void Widget::on_open_file_clicked()
     open_waveform(chosen);
 }
 
+QString Widget::ask_for_file_to_open()
+{
+    const QString caption = tonara::pick({"Open Waveform File", "打开文件"});
+    return QFileDialog::getOpenFileName(this, caption, open_path,
+                                        tr("Harmonic(*.wvt);;CSV (comma delimited)(*.csv)"));
+}
+
 void Widget::open_waveform(const QString &path)
 {
     open_path = path;
-    bool ok = true;
-    switch (tonara::waveform_kind_of(open_path)) {
-    case tonara::waveform_kind::wvt:
-        csv_loaded = false;
-        ok = read_wvt_file(open_path);
-        break;
-    case tonara::waveform_kind::csv:
-        csv_loaded = true;
-        ok = read_csv_file(open_path);
-        break;
-    case tonara::waveform_kind::none:
-        break;
+    // The path chooses the reader; a path of neither kind is not read.
+    const tonara::waveform_kind kind = tonara::waveform_kind_of(path);
+    if (kind != tonara::waveform_kind::none) {
+        set_csv_source(kind == tonara::waveform_kind::csv);
+        if (!read_waveform_file(path, kind))
+            QMessageBox::warning(this, tr("warning"), tr("\n file error! \n"));
     }
-    if (!ok)
-        QMessageBox::warning(this, tr("warning"), tr("\n file error! \n"));
+    start_after_open();
+}
 
+void Widget::start_after_open()
+{
     harmonic_model->clear();
     reset_header_and_orders();
     // What was done before the file came in cannot be undone into it.
     undo_stack.clear();
-    saved = true;
+    set_saved(true);
 }
 
 void Widget::open_from_command_line(const QStringList &arguments)
@@ -110,13 +111,27 @@ void show_setting(const std::optional<tonara::output_setting> &setting, double &
 
 bool Widget::read_wvt_file(const QString &path)
 {
+    return read_waveform_file(path, tonara::waveform_kind::wvt);
+}
+
+bool Widget::read_csv_file(const QString &path)
+{
+    return read_waveform_file(path, tonara::waveform_kind::csv);
+}
+
+bool Widget::read_waveform_file(const QString &path, tonara::waveform_kind kind)
+{
     shown_file.reset();
-    tonara::opened_waveform file =
-        tonara::open_waveform_file(path, tonara::waveform_kind::wvt, file_length);
+    tonara::opened_waveform file = tonara::open_waveform_file(path, kind, file_length);
     if (!file.readable) {
         tell_unreadable(this, path, file.reason);
         return false;
     }
+    return kind == tonara::waveform_kind::csv ? show_csv_file(path, file) : show_wvt_file(file);
+}
+
+bool Widget::show_wvt_file(tonara::opened_waveform &file)
+{
     show_setting(file.frequency, frequency, ui->line_freq);
     show_setting(file.amplitude, amplitude, ui->line_amp);
     show_setting(file.offset, dc_offset, ui->line_offset);
@@ -134,15 +149,8 @@ bool Widget::read_wvt_file(const QString &path)
     return true;
 }
 
-bool Widget::read_csv_file(const QString &path)
+bool Widget::show_csv_file(const QString &path, const tonara::opened_waveform &file)
 {
-    shown_file.reset();
-    tonara::opened_waveform file =
-        tonara::open_waveform_file(path, tonara::waveform_kind::csv, file_length);
-    if (!file.readable) {
-        tell_unreadable(this, path, file.reason);
-        return false;
-    }
     if (file.layout.refusal != tonara::csv_refusal::none) {
         // Drawing zeros for a file whose samples cannot be found would pass
         // for a waveform; say why nothing is shown instead.

@@ -43,8 +43,12 @@ void Widget::set_current_file(const QString &path)
     save_name = QFileInfo(path).canonicalFilePath();
     setWindowTitle(save_name);
     undo_stack.setClean();
-    saved = true;
+    set_saved(true);
 }
+
+void Widget::set_saved(bool now_saved) { saved = now_saved; }
+
+void Widget::set_csv_source(bool csv) { csv_loaded = csv; }
 
 bool Widget::write_wave_file(const QString &path)
 {

@@ -1,5 +1,6 @@
 #include "gui/harmonics/dialog_ui.h"
 
+#include "gui/app/ui_building.h"
 #include "gui/harmonics/dialog.h"
 
 #include <QComboBox>
@@ -17,22 +18,9 @@ QFont point_size_font(int points)
     return font;
 }
 
-QFont field_font()
-{
-    QFont font;
-    font.setFamily(QString::fromUtf8("宋体"));
-    font.setPointSize(9);
-    return font;
-}
+using tonara::make_child;
 
-template <typename W>
-W *make_child(QWidget *parent, const char *name, int x, int y, int w, int h)
-{
-    auto *child = new W(parent);
-    child->setObjectName(QString::fromLatin1(name));
-    child->setGeometry(QRect(x, y, w, h));
-    return child;
-}
+QFont field_font() { return tonara::ui_font(tonara::child_points); }
 
 QLabel *make_range_label(QWidget *parent, const char *name)
 {

@@ -74,14 +74,14 @@ protected:
     void show_table()
     {
         w.shown_file.reset();
-        w.csv_loaded = false;
+        w.set_csv_source(false);
         w.synthesize_wave();
     }
 
     void show_before()
     {
         w.shown_file = file_before;
-        w.csv_loaded = csv_before;
+        w.set_csv_source(csv_before);
         if (file_before)
             w.draw_plots(file_before->drawn.data(), int(file_before->drawn.size()));
         else
@@ -325,7 +325,7 @@ void Widget::on_del_signal_clicked()
 {
     if (harmonic_model->rowCount() > 0 && ui->tableView->currentIndex().row() != -1)
         undo_stack.push(new delete_command(*this, ui->tableView->currentIndex().row()));
-    saved = false;
+    set_saved(false);
     ui->tableView->selectRow(ui->tableView->currentIndex().row());
 }
 
