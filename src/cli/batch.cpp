@@ -9,6 +9,10 @@
 #include <QJsonDocument>
 #include <QThread>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -99,9 +103,25 @@ void write_file_output(const batch_command &command, const QCommandLineParser &p
     std::fflush(stdout);
 }
 
+// Each file's buffers (its samples, the text read and written) are freed
+// before the next file asks for the same sizes again. By default the C
+// library hands such blocks back to the system at once, so every file paid
+// for its pages afresh: most of a file's processor time in a batch. Kept,
+// freed memory serves the next file; the process then holds about one file's
+// peak per worker.
+void keep_freed_memory()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
+}
+
 int run_files(const batch_command &command, const QCommandLineParser &parser,
               std::vector<file_run> &runs, int jobs)
 {
+    if (runs.size() > 1)
+        keep_freed_memory();
     std::mutex lock;
     std::condition_variable finished;
     std::atomic<std::size_t> next{0};
