@@ -30,6 +30,17 @@ struct run_result
     QByteArray err;
 };
 
+// What a started process gave once it ended (a minute at most).
+inline run_result wait_for(QProcess &process)
+{
+    run_result result;
+    result.finished = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
+    result.status = process.exitCode();
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
 inline run_result run_cli(const QStringList &arguments,
                           const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
                           const QString &working_dir = QString())
@@ -48,12 +59,7 @@ inline run_result run_cli(const QStringList &arguments,
     if (!working_dir.isEmpty())
         process.setWorkingDirectory(working_dir);
     process.start(QStringLiteral(TONARA_CLI), arguments);
-    run_result result;
-    result.finished = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
-    result.status = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return wait_for(process);
 }
 
 inline QByteArray file_bytes(const QString &path)

@@ -46,12 +46,7 @@ run_result run_with_bytes(const QString &directory, const QString &arguments)
     QProcess process;
     process.setWorkingDirectory(directory);
     process.start("/bin/sh", {"-c", "exec \"$0\" " + arguments, TONARA_CLI});
-    run_result result;
-    result.finished = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
-    result.status = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return wait_for(process);
 }
 
 const QByteArray three_samples = "time,volts\n0.5,,,,,3\n-0.25\n0.125\n";

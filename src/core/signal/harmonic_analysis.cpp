@@ -211,22 +211,31 @@ recovered_table recover_table(const double *samples, int count)
     // Noise on the fundamental's own bin scales every proportion alike, so
     // the proportions are also moved together, by a few parts in 10^5.
     static const double scale_steps[] = {1e-5, -1e-5, 2e-5, -2e-5, 4e-5, -4e-5};
+    // Applies the steps in turn until one makes the table fit better, keeping
+    // that one; false (the table as the last step left it) when none does.
+    // apply(step) may refuse a step by returning false.
+    auto first_better_step = [&](const auto &steps, auto apply) {
+        for (const auto step : steps) {
+            if (!apply(step))
+                continue;
+            const fit f = try_rows(table.rows);
+            if (f.better_than(best)) {
+                best = f;
+                return true;
+            }
+        }
+        return false;
+    };
     auto scale_rows = [&]() {
         bool moved = true;
         while (moved && best.outside > 0 && tries < refine_budget) {
-            moved = false;
             const std::vector<harmonic_value> kept = table.rows;
-            for (double step : scale_steps) {
+            moved = first_better_step(scale_steps, [&](double step) {
                 for (std::size_t r = 0; r < kept.size(); ++r)
                     table.rows[r].proportion =
                         std::clamp(round_to_thousandths(kept[r].proportion * (1 + step)), 0.1, 100.0);
-                const fit f = try_rows(table.rows);
-                if (f.better_than(best)) {
-                    best = f;
-                    moved = true;
-                    break;
-                }
-            }
+                return true;
+            });
             if (!moved)
                 table.rows = kept;
         }
@@ -238,31 +247,18 @@ recovered_table recover_table(const double *samples, int count)
             harmonic_value &row = table.rows[std::size_t(r)];
             bool moved = true;
             while (moved && best.outside > 0 && tries < refine_budget) {
-                moved = false;
                 const harmonic_value kept = row;
-                for (double step : proportion_steps) {
+                moved = first_better_step(proportion_steps, [&](double step) {
                     row.proportion = round_to_thousandths(kept.proportion + step);
-                    if (row.proportion < 0.1 || row.proportion > 100)
-                        continue;
-                    const fit f = try_rows(table.rows);
-                    if (f.better_than(best)) {
-                        best = f;
-                        moved = true;
-                        break;
-                    }
-                }
+                    return row.proportion >= 0.1 && row.proportion <= 100;
+                });
                 if (moved)
                     continue;
                 row = kept;
-                for (int step : phase_steps) {
+                moved = first_better_step(phase_steps, [&](int step) {
                     row.phase = (kept.phase + step + 360) % 360;
-                    const fit f = try_rows(table.rows);
-                    if (f.better_than(best)) {
-                        best = f;
-                        moved = true;
-                        break;
-                    }
-                }
+                    return true;
+                });
                 if (!moved)
                     row = kept;
             }
