@@ -30,11 +30,14 @@ struct run_result
     QByteArray err;
 };
 
-// What a started process gave once it ended (a minute at most).
-inline run_result wait_for(QProcess &process)
+// How long a run may take before it counts as hung.
+constexpr int process_timeout_ms = 60 * 1000;
+
+// What a started process gave once it ended.
+inline run_result wait_for(QProcess &process, int timeout_ms = process_timeout_ms)
 {
     run_result result;
-    result.finished = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
+    result.finished = process.waitForFinished(timeout_ms) && process.exitStatus() == QProcess::NormalExit;
     result.status = process.exitCode();
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
@@ -43,7 +46,8 @@ inline run_result wait_for(QProcess &process)
 
 inline run_result run_cli(const QStringList &arguments,
                           const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
-                          const QString &working_dir = QString())
+                          const QString &working_dir = QString(),
+                          int timeout_ms = process_timeout_ms)
 {
     // Under the leak checker a clean run still lists the suppressions it
     // used on stderr; that list is not the program's output. Leaks are still
@@ -59,7 +63,7 @@ inline run_result run_cli(const QStringList &arguments,
     if (!working_dir.isEmpty())
         process.setWorkingDirectory(working_dir);
     process.start(QStringLiteral(TONARA_CLI), arguments);
-    return wait_for(process);
+    return wait_for(process, timeout_ms);
 }
 
 inline QByteArray file_bytes(const QString &path)

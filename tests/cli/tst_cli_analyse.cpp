@@ -23,12 +23,10 @@ run_result run_with_input(const QStringList &arguments, const QByteArray &input)
         return result;
     process.write(input);
     process.closeWriteChannel();
-    result.finished = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
-    result.status = process.exitCode();
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return wait_for(process);
 }
+
+constexpr int slow_analysis_ms = 10 * 60 * 1000;
 
 // A random table in ascending order with proportions of up to three decimals,
 // none below lowest thousandths of a per cent.
@@ -101,7 +99,10 @@ void tst_cli_analyse::round_trip()
         synth << "--harmonic" << row;
     QCOMPARE(run_cli(synth).status, 0);
 
-    const run_result analysed = run_cli({"analyse", first});
+    // The hardest full tables take seconds in a release build and minutes
+    // under the sanitizers.
+    const run_result analysed = run_cli({"analyse", first}, QProcessEnvironment::systemEnvironment(),
+                                        QString(), slow_analysis_ms);
     QVERIFY2(analysed.status == 0, analysed.err.constData());
     QCOMPARE(analysed.err, QByteArray());
     const QStringList lines = QString::fromUtf8(analysed.out).split('\n', Qt::SkipEmptyParts);
