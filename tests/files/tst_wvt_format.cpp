@@ -1,5 +1,6 @@
 // The .wvt text: the bytes the writer composes and how the reader takes a
 // file apart, including files the writer would never make.
+#include "core/files/waveform_file.h"
 #include "core/files/wvt_format.h"
 
 #include "german_locale.h"
@@ -71,6 +72,8 @@ private slots:
     void value_line_cut_off_by_the_end();
     void csv_samples_too_long_for_a_value_data();
     void csv_samples_too_long_for_a_value();
+    void save_dates_data();
+    void save_dates();
     void opened_files_write_back_data();
     void opened_files_write_back();
 };
@@ -392,6 +395,33 @@ void tst_wvt_format::opened_files_write_back()
         QVERIFY(range.rfind("[datarange] = -3.5,  12;\r\r\n", 0) == 0);
     else
         QVERIFY(range.rfind("[datarange] = 0,16383;\r\r\n", 0) == 0);
+}
+
+void tst_wvt_format::save_dates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("plain") << "2024-05-17 14:03:09" << true;
+    QTest::newRow("leap day") << "2024-02-29 23:59:59" << true;
+    QTest::newRow("no leap day") << "2023-02-29 10:00:00" << false;
+    QTest::newRow("30 February") << "2024-02-30 10:00:00" << false;
+    QTest::newRow("month 13") << "2024-13-01 10:00:00" << false;
+    QTest::newRow("year 0") << "0000-01-01 10:00:00" << false;
+    QTest::newRow("hour 24") << "2024-05-17 24:00:00" << false;
+    QTest::newRow("second 60") << "2024-05-17 14:03:60" << false;
+    QTest::newRow("one-digit month") << "2024-5-17 14:03:09" << false;
+    QTest::newRow("T between") << "2024-05-17T14:03:09" << false;
+    QTest::newRow("trailing space") << "2024-05-17 14:03:09 " << false;
+    QTest::newRow("sign in a field") << "2024-+5-17 14:03:09" << false;
+    QTest::newRow("other digits") << QString::fromUtf8("٢٠٢٤-05-17 14:03:09") << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void tst_wvt_format::save_dates()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QCOMPARE(tonara::is_save_date(text), accepted);
 }
 
 QTEST_GUILESS_MAIN(tst_wvt_format)

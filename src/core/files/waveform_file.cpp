@@ -9,7 +9,6 @@
 #include <QDate>
 #include <QFile>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QTime>
 
 namespace tonara {
@@ -101,11 +100,19 @@ std::string save_date(const QDateTime &when)
 
 bool is_save_date(const QString &text)
 {
-    static const QRegularExpression shape(
-        QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}$"));
-    return shape.match(text).hasMatch()
-        && QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")).isValid()
-        && QTime::fromString(text.mid(11), QStringLiteral("hh:mm:ss")).isValid();
+    // Read by hand: the toolkit's date parsing with a format is not safe to
+    // run on several threads at once, and a batch checks one date per file.
+    static const char shape[] = "dddd-dd-dd dd:dd:dd";
+    if (text.size() != int(sizeof shape) - 1)
+        return false;
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        if (shape[i] == 'd' ? c < '0' || c > '9' : c != ushort(shape[i]))
+            return false;
+    }
+    auto number = [&](int from, int length) { return text.mid(from, length).toInt(); };
+    return QDate::isValid(number(0, 4), number(5, 2), number(8, 2))
+        && QTime::isValid(number(11, 2), number(14, 2), number(17, 2));
 }
 
 } // namespace tonara
