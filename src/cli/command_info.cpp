@@ -26,20 +26,22 @@ const char help_text[] =
     "    shows them after opening the file (a CSV file leaves them at %4, %5\n"
     "    and %6), and the sample count drawn;\n"
     "  - for a CSV file, the data range a save writes;\n"
-    "  - the minimum, maximum and mean of the samples as read, their RMS about the\n"
-    "    mean and the crest factor (largest distance from the mean / RMS);\n"
+    "  - the minimum, maximum and mean of the samples as read, their RMS (\"rms\",\n"
+    "    as a meter shows it), their RMS about the mean (\"ac rms\") and the crest\n"
+    "    factor (largest distance from the mean / ac rms);\n"
     "  - the noise floor: 10 times (20 dB above) the average quantisation noise\n"
-    "    in one harmonic of values written in steps of the coarsest of 1, 0.1, ...\n"
-    "    1e-12 that fits every sample, in dB relative to the fundamental; a\n"
-    "    harmonic at or below it is printed \"below noise\";\n"
+    "    in one harmonic of values in steps of their resolution (the step of the\n"
+    "    digits written, or a coarser one that every value lies on, found from\n"
+    "    the gaps between distinct values), in dB relative to the fundamental;\n"
+    "    a harmonic at or below it is printed \"below noise\";\n"
     "  - the level of harmonics 1..N in dB relative to the fundamental, the record\n"
     "    taken as P periods (harmonic k is bin k*P of a transform of all samples;\n"
     "    the bin at half the sample count is halved like the others, and holds\n"
     "    only the cosine part of its harmonic);\n"
     "  - the total harmonic distortion over every harmonic the record holds (up to\n"
-    "    n/(2P), at most order 99), however many levels are printed; n/a without\n"
-    "    a fundamental or without any harmonic, \"below noise\" when every\n"
-    "    harmonic is;\n"
+    "    n/(2P), at most order 99) by its value, however many levels are printed,\n"
+    "    and the part of it from harmonics at or below the noise floor; n/a\n"
+    "    without a fundamental or without any harmonic;\n"
     "  - how many periods the record holds, estimated from its autocorrelation; a\n"
     "    warning on stderr when that is not P (within 2 %).\n"
     "\n"
@@ -108,7 +110,8 @@ QString as_text(const waveform_report &r)
     line(QStringLiteral("minimum"), figure(r.figures.minimum));
     line(QStringLiteral("maximum"), figure(r.figures.maximum));
     line(QStringLiteral("mean"), figure(r.figures.mean));
-    line(QStringLiteral("rms"), figure(r.figures.rms));
+    line(QStringLiteral("rms"), figure(r.figures.rms_total));
+    line(QStringLiteral("ac rms"), figure(r.figures.rms));
     line(QStringLiteral("crest factor"), figure(r.figures.crest_factor));
     line(QStringLiteral("periods"), QString::number(r.periods));
     line(QStringLiteral("periods estimate"), figure(r.periods_estimate));
@@ -116,14 +119,16 @@ QString as_text(const waveform_report &r)
                                             .arg(decibels(r.levels.noise_floor_db), figure(r.levels.step)));
     for (std::size_t k = 0; k < r.levels.level_db.size(); ++k)
         line(QStringLiteral("harmonic %1").arg(k + 1), level_text(r.levels, k));
-    if (r.levels.thd_below_noise)
-        line(QStringLiteral("thd"), QStringLiteral("below noise over harmonics 2..%1").arg(r.levels.thd_highest));
-    else if (std::isnan(r.levels.thd))
+    if (std::isnan(r.levels.thd)) {
         line(QStringLiteral("thd"), QStringLiteral("n/a"));
-    else
-        line(QStringLiteral("thd"), QStringLiteral("%1 % (%2) over harmonics 2..%3")
+    } else {
+        line(QStringLiteral("thd"), QStringLiteral("%1 % (%2) over harmonics 2..%3%4")
                                         .arg(figure(100 * r.levels.thd), decibels(thd_db(r.levels.thd)))
-                                        .arg(r.levels.thd_highest));
+                                        .arg(r.levels.thd_highest)
+                                        .arg(r.levels.thd_below_noise ? QStringLiteral(", all below noise")
+                                                                      : QString()));
+        line(QStringLiteral("thd below noise"), QStringLiteral("%1 %").arg(figure(100 * r.levels.thd_below_floor)));
+    }
     return out;
 }
 

@@ -141,8 +141,10 @@ void tst_cli_info::levels_of_a_synthesised_file()
                      qPrintable(QString("harmonic %1: %2 dB").arg(k).arg(level)));
     }
     if (thd == 0) {
-        // No harmonic above the noise floor: no figure rather than 0.
-        QVERIFY(info["thd_percent"].isNull());
+        // Only the truncation's distortion, every harmonic of it below the
+        // noise floor: counted all the same, and all of it said to be noise.
+        QVERIFY(info["thd_percent"].toDouble() < 0.1);
+        QCOMPARE(info["thd_below_noise_percent"].toDouble(), info["thd_percent"].toDouble());
         QVERIFY(info["thd_below_noise"].toBool());
     } else {
         QVERIFY2(std::abs(info["thd_percent"].toDouble() - thd) < 0.01,
@@ -164,6 +166,7 @@ void tst_cli_info::figures_of_a_csv_file()
     QVERIFY(std::abs(info["mean"].toDouble()) < 1e-12);
     const double rms = std::sqrt(0.5 + 0.25 * 0.25 / 2);
     QVERIFY(std::abs(info["rms"].toDouble() - rms) < 1e-8);
+    QVERIFY(std::abs(info["rms_total"].toDouble() - rms) < 1e-8); // no DC part
     QVERIFY(std::abs(info["crest_factor"].toDouble() - 1 / rms) < 1e-8);
 
     // Eight samples hold harmonics 1..4; harmonics 3 and 4 are absent.
@@ -246,7 +249,8 @@ void tst_cli_info::text_report()
                                                "minimum: 0\n"
                                                "maximum: 16383\n"
                                                "mean: 6310.38\n"
-                                               "rms: 5520.94\n"
+                                               "rms: 8384.6\n"
+                                               "ac rms: 5520.94\n"
                                                "crest factor: 1.82444\n"
                                                "periods: 1\n"
                                                "periods estimate: 1\n"
@@ -256,7 +260,8 @@ void tst_cli_info::text_report()
                                                "harmonic 3: 0.41 dB\n"
                                                // the bin at n/2, halved
                                                "harmonic 4: -32.80 dB\n"
-                                               "thd: 278.889 % (8.91 dB) over harmonics 2..4\n"));
+                                               "thd: 278.889 % (8.91 dB) over harmonics 2..4\n"
+                                               "thd below noise: 0 %\n"));
 }
 
 void tst_cli_info::periods_warning_data()

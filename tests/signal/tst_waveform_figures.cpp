@@ -88,6 +88,10 @@ private slots:
     void exact_levels();
     void noise_floor_data();
     void noise_floor();
+    void ideal_shapes_data();
+    void ideal_shapes();
+    void resolution_data();
+    void resolution();
     void periods_estimate_data();
     void periods_estimate();
     void reader_by_name_data();
@@ -138,6 +142,12 @@ void tst_waveform_figures::sample_figures()
     QVERIFY2(same(f.mean, mean, 1e-12), qPrintable(QString::number(f.mean)));
     QVERIFY2(same(f.rms, rms, 1e-12), qPrintable(QString::number(f.rms)));
     QVERIFY2(same(f.crest_factor, crest, 1e-12), qPrintable(QString::number(f.crest_factor)));
+    // The meter's RMS, DC included: by its definition, in long double.
+    long double squares = 0;
+    for (double v : samples)
+        squares += (long double)v * v;
+    const double total = samples.isEmpty() ? nan_value : double(std::sqrt(squares / samples.size()));
+    QVERIFY2(same(f.rms_total, total, 1e-12), qPrintable(QString::number(f.rms_total)));
 }
 
 void tst_waveform_figures::harmonic_levels_data()
@@ -301,11 +311,93 @@ void tst_waveform_figures::noise_floor()
     QVERIFY(same(levels.noise_floor_db, 20 * std::log10(levels.noise_floor / direct_magnitude(v, 1)), 1e-9));
     QCOMPARE(bool(levels.below_noise[1]), second_below);
     if (n == 8 && second_below) {
-        // Every harmonic of the two-decimal sine is below the floor: no
-        // distortion to state, rather than a 0 the values cannot show.
+        // Every harmonic of the two-decimal sine is below the floor: the
+        // distortion still counts them by value, all of it below noise.
         QVERIFY(levels.thd_below_noise);
-        QVERIFY(std::isnan(levels.thd));
+        QVERIFY(same(levels.thd, direct_thd(v, 1), 1e-9));
+        QCOMPARE(levels.thd_below_floor, levels.thd);
     }
+}
+
+// Ideal shapes, written exactly and at three amplitudes: every harmonic is
+// counted by its value, so the distortion is the definition's at each, and
+// the same whatever the scale. Also a count that is no power of two.
+void tst_waveform_figures::ideal_shapes_data()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::addColumn<int>("count");
+    for (const char *shape : {"square", "triangle", "sawtooth"}) {
+        QTest::addRow("%s, 8192", shape) << QString(shape) << 8192;
+        QTest::addRow("%s, 6000", shape) << QString(shape) << 6000;
+    }
+}
+
+void tst_waveform_figures::ideal_shapes()
+{
+    QFETCH(QString, shape);
+    QFETCH(int, count);
+    auto at = [&](int i, double amplitude) {
+        const double x = double(i) / count; // 0..1 over the period
+        if (shape == "square")
+            return x < 0.5 ? amplitude : -amplitude;
+        if (shape == "triangle")
+            return amplitude * (x < 0.5 ? 4 * x - 1 : 3 - 4 * x);
+        return amplitude * (2 * x - 1);
+    };
+    double expected = nan_value; // by the definition, at the first amplitude
+    for (double amplitude : {1.0, 0.5, 0.003}) {
+        std::vector<double> v(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            v[std::size_t(i)] = at(i, amplitude);
+        if (std::isnan(expected))
+            expected = direct_thd(v, 1);
+        const tonara::harmonic_levels levels = measure_harmonics(v.data(), count, 10);
+        QVERIFY2(same(levels.thd, expected, 1e-9),
+                 qPrintable(QString("%1 at %2: %3 against %4").arg(shape).arg(amplitude).arg(levels.thd).arg(expected)));
+        for (int k = 1; k <= 10; ++k)
+            QVERIFY2(std::abs(levels.magnitudes[std::size_t(k - 1)] - direct_magnitude(v, k))
+                         <= 1e-9 * levels.magnitudes[0],
+                     qPrintable(QString("harmonic %1 at %2").arg(k).arg(amplitude)));
+        QVERIFY(levels.thd_below_floor <= levels.thd);
+    }
+}
+
+// The step behind the noise floor: the written digits, or the coarser grid
+// the values really lie on.
+void tst_waveform_figures::resolution_data()
+{
+    QTest::addColumn<QVector<double>>("samples");
+    QTest::addColumn<double>("step");
+
+    const int n = 4096;
+    auto sine_on_grid = [n](double lsb, double offset, int decimals) {
+        QVector<double> v(n);
+        const double written = std::pow(10.0, decimals);
+        for (int i = 0; i < n; ++i) {
+            const double level = std::round(127.4 * std::sin(6.283185307179586 * i / n)) * lsb + offset;
+            v[i] = std::round(level * written) / written;
+        }
+        return v;
+    };
+    QTest::newRow("8-bit capture written with 9 decimals") << sine_on_grid(2.0 / 255, 0, 9) << 2.0 / 255;
+    QTest::newRow("8-bit capture with an offset") << sine_on_grid(0.04, 0.013, 9) << 0.04;
+    QTest::newRow("whole steps of 1: the written step") << sine_on_grid(1, 0, 0) << 1.0;
+    // Every value on the grid of the digits: nothing coarser to find.
+    QVector<double> smooth(n);
+    for (int i = 0; i < n; ++i)
+        smooth[i] = std::round(1e6 * std::sin(6.283185307179586 * i / n)) / 1e6;
+    QTest::newRow("six decimals of a smooth sine") << smooth << 1e-6;
+    QTest::newRow("two levels say nothing") << QVector<double>{1, -1, 1, -1, 1, -1} << 1.0;
+}
+
+void tst_waveform_figures::resolution()
+{
+    QFETCH(QVector<double>, samples);
+    QFETCH(double, step);
+    QVERIFY2(same(resolution_step(samples.constData(), samples.size()), step, 1e-6),
+             qPrintable(QString::number(resolution_step(samples.constData(), samples.size()), 'g', 12)));
+    const tonara::harmonic_levels levels = measure_harmonics(samples.constData(), samples.size(), 2);
+    QVERIFY(same(levels.step, step, 1e-6));
 }
 
 void tst_waveform_figures::periods_estimate_data()

@@ -197,7 +197,7 @@ const dif_plan &full_plan_for(int n)
 
 void fft(const complex_value *in, complex_value *out, int k)
 {
-    Q_ASSERT(k >= 0 && k <= max_transform_bits);
+    Q_ASSERT(k >= 0 && k <= max_fft_bits);
     clear_vector_upper_state();
     const int n = 1 << k;
     const dif_plan &plan = full_plan_for(n);
@@ -207,8 +207,15 @@ void fft(const complex_value *in, complex_value *out, int k)
         im[i] = in[i].imag();
     }
     plan.run(re.data(), im.data());
-    for (int i = 0; i < n; ++i)
-        out[i] = plan.bin_at(re.data(), im.data(), i);
+    // Out of bit-reversed order, the reversed index counted along rather
+    // than worked out anew for each bin.
+    for (int i = 0, j = 0; i < n; ++i) {
+        out[i] = {re[std::size_t(j)], im[std::size_t(j)]};
+        int bit = n >> 1;
+        for (; bit > 0 && (j & bit); bit >>= 1)
+            j ^= bit;
+        j |= bit;
+    }
 }
 
 int transform_size(int count)

@@ -11,10 +11,11 @@ namespace tonara {
 
 using complex_value = std::complex<double>;
 
-constexpr int max_transform_bits = 15; // 32768 points
+constexpr int max_transform_bits = 15; // 32768 points: the spectrum plot's largest
+constexpr int max_fft_bits = 20;       // what fft() takes: figures of longer records
 constexpr int spectrum_bins = 100;     // magnitudes of bins 1..100 are plotted
 
-// Unnormalised forward transform of 2^k complex values (0 ≤ k ≤ 15).
+// Unnormalised forward transform of 2^k complex values (0 ≤ k ≤ max_fft_bits).
 void fft(const complex_value *in, complex_value *out, int k);
 
 // Transform size for a sample count: the smallest power of two ≥ count, at least 4;

@@ -1,5 +1,7 @@
 #include "core/signal/waveform_figures.h"
 
+#include "core/signal/real_transform.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -10,7 +12,6 @@ namespace tonara {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double two_pi = 6.283185307179586;
 
 // A power of two near the largest magnitude: dividing by it is exact and
 // brings every finite sample to at most 2 in magnitude, so neither sums nor
@@ -40,54 +41,12 @@ std::vector<double> deviations(const double *samples, int count, double scale, d
     return d;
 }
 
-// In-place iterative radix-2 transform of a power-of-two count; inverse
-// without the 1/n factor.
-void transform(std::vector<std::complex<double>> &a, bool inverse)
-{
-    const std::size_t n = a.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i) {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
-    }
-    for (std::size_t len = 2; len <= n; len <<= 1) {
-        const double angle = (inverse ? two_pi : -two_pi) / double(len);
-        for (std::size_t start = 0; start < n; start += len) {
-            for (std::size_t k = 0; k < len / 2; ++k) {
-                const std::complex<double> w = std::polar(1.0, angle * double(k));
-                const std::complex<double> u = a[start + k];
-                const std::complex<double> v = a[start + k + len / 2] * w;
-                a[start + k] = u + v;
-                a[start + k + len / 2] = u - v;
-            }
-        }
-    }
-}
-
-// |X| of one bin of the deviations, the angle kept exact modulo the count.
-double bin_magnitude(const std::vector<double> &d, long long bin)
-{
-    const long long count = static_cast<long long>(d.size());
-    std::complex<double> sum;
-    long long at = 0;
-    for (long long i = 0; i < count; ++i) {
-        sum += d[std::size_t(i)] * std::polar(1.0, -two_pi * double(at) / double(count));
-        at += bin;
-        if (at >= count)
-            at -= count;
-    }
-    return std::abs(sum);
-}
-
 } // namespace
 
 sample_figures measure_samples(const double *samples, int count)
 {
     if (count < 1)
-        return {nan, nan, nan, nan, nan};
+        return {nan, nan, nan, nan, nan, nan};
     sample_figures f;
     f.minimum = *std::min_element(samples, samples + count);
     f.maximum = *std::max_element(samples, samples + count);
@@ -100,6 +59,7 @@ sample_figures measure_samples(const double *samples, int count)
     const double rms = std::sqrt(squares / count);
     f.mean = mean * scale;
     f.rms = rms * scale;
+    f.rms_total = std::sqrt(mean * mean + rms * rms) * scale;
     const double peak = std::max(f.maximum / scale - mean, mean - f.minimum / scale);
     f.crest_factor = rms > 0 ? peak / rms : nan;
     return f;
@@ -127,6 +87,44 @@ double value_step(const double *samples, int count)
     return std::max(finest, std::numeric_limits<double>::min());
 }
 
+double resolution_step(const double *samples, int count)
+{
+    const double written = value_step(samples, count);
+    if (count < resolution_levels)
+        return written;
+    // The smallest change between neighbouring samples: a smooth record on a
+    // grid moves by a single step (or a few) somewhere, near its turns.
+    double low = samples[0], high = samples[0], gap = 0.0;
+    for (int i = 1; i < count; ++i) {
+        low = std::min(low, samples[i]);
+        high = std::max(high, samples[i]);
+        const double change = std::abs(samples[i] - samples[i - 1]);
+        if (change > 0 && (gap == 0 || change < gap))
+            gap = change;
+    }
+    const double span = high - low;
+    // Each written value lies within half a written step of its level.
+    const double tolerance = 1.5 * written + 1e-12 * span;
+    for (int divisor = 1; divisor <= resolution_divisors; ++divisor) {
+        double step = gap / divisor;
+        // Coarse enough beside the tolerance that values off the grid show.
+        if (!(step > resolution_margin * written) || !std::isfinite(step))
+            break;
+        const double levels = std::round(span / step);
+        if (levels < resolution_levels)
+            continue;
+        step = span / levels; // from the whole span: far less rounding than one gap
+        bool whole = true;
+        for (int i = 0; i < count && whole; ++i) {
+            const double off = samples[i] - low;
+            whole = std::abs(off - std::round(off / step) * step) <= tolerance;
+        }
+        if (whole)
+            return step;
+    }
+    return written;
+}
+
 int reported_harmonics(int count, int wanted, int periods)
 {
     if (periods < 1)
@@ -149,25 +147,15 @@ harmonic_levels measure_harmonics(const double *samples, int count, int highest,
     const double scale = scale_of(samples, count);
     double mean = 0.0;
     const std::vector<double> d = deviations(samples, count, scale, mean);
-    std::vector<std::complex<double>> turn(static_cast<std::size_t>(count));
-    for (int j = 0; j < count; ++j)
-        turn[std::size_t(j)] = std::polar(1.0, -two_pi * j / count);
-
+    const std::vector<complex_value> bins = real_dft_bins(d.data(), count, computed * periods);
     std::vector<double> scaled(static_cast<std::size_t>(computed));
     for (int k = 1; k <= computed; ++k) {
-        const long long bin = static_cast<long long>(k) * periods;
-        std::complex<double> sum;
-        long long at = 0; // bin·i modulo count, kept exact
-        for (int i = 0; i < count; ++i) {
-            sum += d[std::size_t(i)] * turn[std::size_t(at)];
-            at += bin;
-            if (at >= count)
-                at -= count;
-        }
-        scaled[std::size_t(k - 1)] = 2 * bin == count ? std::abs(sum) / 2 : std::abs(sum);
+        const int bin = k * periods;
+        const double m = std::abs(bins[std::size_t(bin)]);
+        scaled[std::size_t(k - 1)] = 2 * bin == count ? m / 2 : m;
     }
 
-    levels.step = value_step(samples, count);
+    levels.step = resolution_step(samples, count);
     const double floor = noise_floor_factor * levels.step / scale * std::sqrt(count / 12.0);
     levels.noise_floor = floor * scale;
     const double fundamental = scaled[0] > floor ? scaled[0] : 0.0;
@@ -181,20 +169,23 @@ harmonic_levels measure_harmonics(const double *samples, int count, int highest,
         levels.below_noise[std::size_t(k - 1)] = !(m > floor);
         levels.level_db[std::size_t(k - 1)] = fundamental > 0 ? 20 * std::log10(m / fundamental) : nan;
     }
+    levels.thd_below_floor = nan;
     if (fundamental > 0) {
         levels.noise_floor_db = 20 * std::log10(floor / fundamental);
         if (levels.thd_highest >= 2) {
-            double others = 0.0;
-            bool any = false;
+            double all = 0.0, below = 0.0;
+            bool any_above = false;
             for (int k = 2; k <= levels.thd_highest; ++k) {
-                const double m = scaled[std::size_t(k - 1)];
-                if (m > floor) {
-                    others += (m / fundamental) * (m / fundamental);
-                    any = true;
-                }
+                const double ratio = scaled[std::size_t(k - 1)] / fundamental;
+                all += ratio * ratio;
+                if (scaled[std::size_t(k - 1)] > floor)
+                    any_above = true;
+                else
+                    below += ratio * ratio;
             }
-            levels.thd_below_noise = !any;
-            levels.thd = any ? std::sqrt(others) : nan;
+            levels.thd_below_noise = !any_above;
+            levels.thd = std::sqrt(all);
+            levels.thd_below_floor = std::sqrt(below);
         }
     }
     return levels;
@@ -208,18 +199,7 @@ double estimate_periods(const double *samples, int count, int stated)
     double mean = 0.0;
     const std::vector<double> d = deviations(samples, count, scale, mean);
 
-    // Linear autocorrelation through a transform of twice the length, so
-    // that the record is not taken as circular.
-    std::size_t size = 1;
-    while (size < 2 * std::size_t(count))
-        size <<= 1;
-    std::vector<std::complex<double>> a(size);
-    for (int i = 0; i < count; ++i)
-        a[std::size_t(i)] = d[std::size_t(i)];
-    transform(a, false);
-    for (auto &v : a)
-        v = std::norm(v);
-    transform(a, true);
+    const std::vector<double> correlation = autocorrelation(d.data(), count);
 
     // Energies of the leading and trailing parts that overlap at each lag.
     std::vector<double> prefix(std::size_t(count) + 1, 0.0);
@@ -231,7 +211,7 @@ double estimate_periods(const double *samples, int count, int stated)
     const auto match = [&](int lag) {
         const double head = prefix[std::size_t(count - lag)];
         const double tail = total - prefix[std::size_t(lag)];
-        const double r = a[std::size_t(lag)].real() / double(size);
+        const double r = correlation[std::size_t(lag)];
         return head > 0 && tail > 0 ? r / std::sqrt(head * tail) : 0.0;
     };
 
@@ -271,9 +251,11 @@ double estimate_periods(const double *samples, int count, int stated)
     const long long multiple = std::llround(estimate);
     if (stated >= 1 && multiple > stated && multiple % stated == 0
         && std::abs(estimate - double(multiple)) <= 0.05 * double(multiple)) {
+        const int orders = std::min(max_thd_harmonic, count / (2 * stated));
+        const std::vector<complex_value> bins = real_dft_bins(d.data(), count, orders * stated);
         double turns = 0.0, largest = 0.0;
-        for (int k = 1; k <= max_thd_harmonic && 2LL * k * stated <= count; ++k) {
-            const double m = bin_magnitude(d, static_cast<long long>(k) * stated);
+        for (int k = 1; k <= orders; ++k) {
+            const double m = std::abs(bins[std::size_t(k) * std::size_t(stated)]);
             if (k == 1)
                 turns = m;
             largest = std::max(largest, m);

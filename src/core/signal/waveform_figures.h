@@ -13,8 +13,9 @@ struct sample_figures
     double minimum = 0.0;
     double maximum = 0.0;
     double mean = 0.0;
-    // About the mean: the device plays the samples as an AC signal around
-    // the middle of its range, so the DC part would only hide the shape.
+    double rms_total = 0.0; // the RMS a meter shows: of the samples themselves
+    // About the mean (AC RMS): the device plays the samples as an AC signal
+    // around the middle of its range, so the DC part would only hide the shape.
     double rms = 0.0;
     double crest_factor = 0.0; // largest distance from the mean / rms; NaN when rms is 0
 };
@@ -29,6 +30,20 @@ sample_figures measure_samples(const double *samples, int count);
 // are rounding, not data). 1 for no samples.
 double value_step(const double *samples, int count);
 
+// The resolution the values really have, which may be coarser than the
+// digits they were written with (an 8-bit capture written with 9 decimals):
+// the smallest change d between neighbouring samples, or d/2 …
+// d/resolution_divisors, the first of which every value less the smallest is
+// a whole multiple of within 1.5 written steps. Taken only when the values
+// span at least resolution_levels such steps (a square wave's two levels say
+// nothing of its resolution) and when it is more than resolution_margin
+// written steps (finer ones any values would fit by chance); else the
+// written step.
+double resolution_step(const double *samples, int count);
+constexpr int resolution_divisors = 16;
+constexpr int resolution_levels = 16;
+constexpr double resolution_margin = 10;
+
 // Harmonics of a record holding `periods` periods of the waveform: harmonic k
 // is bin k·periods of a discrete Fourier transform of exactly count points.
 // A count of n holds harmonics up to n / (2·periods) only. The bin n/2 holds
@@ -40,16 +55,19 @@ struct harmonic_levels
     std::vector<double> level_db;   // 20·log10(|k| / |1|); NaN without a fundamental
     std::vector<bool> below_noise;  // |k| at or below the noise floor: its level means nothing
     // sqrt(sum of |k|², 2 ≤ k ≤ thd_highest) / |1|, over every harmonic the
-    // record holds (at most order 99), however many levels were asked for;
-    // harmonics below the noise floor count as 0. NaN without a fundamental
-    // or without any harmonic beside it.
-    // Every harmonic counted lies below the noise floor: thd is NaN, not a
-    // 0 that the values cannot show.
-    bool thd_below_noise = false;
+    // record holds (at most order 99), however many levels were asked for,
+    // each by its value: so the figure does not change with the signal's
+    // scale. NaN without a fundamental (above the floor) or without any
+    // harmonic beside it.
     double thd = 0.0;
+    // The part of thd from the harmonics at or below the noise floor: what
+    // the values cannot tell from their own rounding.
+    double thd_below_floor = 0.0;
+    // Every harmonic counted lies at or below the noise floor.
+    bool thd_below_noise = false;
     int thd_highest = 0;
-    // Quantisation noise of values written in steps of `step`: rounding
-    // errors of RMS step/√12 give |X| of step·√(count/12) in a bin on
+    // Quantisation noise of values in steps of `step` (their resolution):
+    // rounding errors of RMS step/√12 give |X| of step·√(count/12) in a bin on
     // average. Truncating a smooth waveform is not white noise, though: it
     // puts up to 3.4 times that into single harmonics of synthesised files
     // (measured over 60 random tables), so the floor lies noise_floor_factor

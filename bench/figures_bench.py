@@ -1,0 +1,76 @@
+"""Cost of the figures (tonara.figures, tonara-cli info) beside numpy's rfft
+of the same record with its magnitudes, both measured in this run, by turns.
+Prints per-call times and ratios (our time / numpy time; below 2 is the aim).
+
+    cmake --build build/release --target tonara_python tonara-cli
+    PYTHONPATH=build/release/python /usr/bin/python3 bench/figures_bench.py build/release/src/cli/tonara-cli
+"""
+
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy
+
+import tonara
+
+
+def per_call(action, calls):
+    start = time.perf_counter()
+    for _ in range(calls):
+        action()
+    return (time.perf_counter() - start) / calls
+
+
+def ratio(ours, theirs, calls=20, rounds=15):
+    """Median per-call times and the median per-round ratio ours / theirs."""
+    mine, other, ratios = [], [], []
+    for _ in range(rounds):
+        mine.append(per_call(ours, calls))
+        other.append(per_call(theirs, calls))
+        ratios.append(mine[-1] / other[-1])
+    median = statistics.median
+    return median(mine), median(other), median(ratios)
+
+
+def show(name, ours, theirs, baseline, calls=20):
+    mine, other, r = ratio(ours, theirs, calls)
+    print(f"{name:<46} {mine * 1e3:8.3f} ms   {baseline} {other * 1e3:8.3f} ms   ratio {r:5.2f}", flush=True)
+
+
+def numpy_levels(samples):
+    """What the figures' levels rest on: one real transform and its magnitudes."""
+    return numpy.abs(numpy.fft.rfft(samples - samples.mean()))[1:100]
+
+
+def main():
+    cli = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("TONARA_CLI")
+    table = [(n, round(100 / n, 1), 0) for n in range(3, 60, 2)]
+    wave = tonara.synthesize(table)
+    print(f"numpy {numpy.__version__}; ratio = our time / numpy rfft + magnitudes, same run")
+    show("figures(samples), 32768", lambda: tonara.figures(wave), lambda: numpy_levels(wave), "numpy")
+    odd = wave[:30000].copy()
+    show("figures(samples), 30000", lambda: tonara.figures(odd), lambda: numpy_levels(odd), "numpy")
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "square.wvt")
+        tonara.write_wvt(path, table, date="2024-05-17 14:03:09")
+        record = tonara.read(path)
+        show("figures(file read), 32768", lambda: tonara.figures(record), lambda: numpy_levels(wave), "numpy")
+        if cli:
+            def run(*arguments):
+                subprocess.run([cli, *arguments], check=True, stdout=subprocess.DEVNULL)
+            # info's own work: its time less a start-up that reads nothing.
+            mine, other = [], []
+            for _ in range(15):
+                mine.append(per_call(lambda: run("info", path), 5) - per_call(lambda: run("--version"), 5))
+                other.append(per_call(lambda: numpy_levels(numpy.array(tonara.read(path).samples)), 5))
+            m, o = statistics.median(mine), statistics.median(other)
+            print(f"{'info beyond start-up (read + figures)':<46} {m * 1e3:8.3f} ms   "
+                  f"numpy read + rfft {o * 1e3:8.3f} ms   ratio {m / o:5.2f}")
+
+
+if __name__ == "__main__":
+    main()

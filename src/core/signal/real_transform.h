@@ -1,0 +1,21 @@
+// Transforms of real records for the figures: the bins of a record of any
+// length, and the autocorrelation, each from a few fast transforms instead of
+// one sum per bin.
+#pragma once
+
+#include "core/signal/transform.h"
+
+#include <vector>
+
+namespace tonara {
+
+// Bins 0..highest of the unnormalised n-point DFT of n real values (any n ≥ 1,
+// highest ≤ n/2). A power-of-two n takes one half-size complex transform;
+// any other n a chirp transform of three power-of-two ones (n up to 2^19).
+std::vector<complex_value> real_dft_bins(const double *values, int n, int highest);
+
+// The linear (not circular) autocorrelation of n real values at lags
+// 0..n−1: sum over i of v[i]·v[i + lag].
+std::vector<double> autocorrelation(const double *values, int n);
+
+} // namespace tonara
