@@ -51,8 +51,8 @@ class tst_cli_analyse : public QObject
 private slots:
     void round_trip_data();
     void round_trip();
-    void refused_files_data();
-    void refused_files();
+    void cases_data();
+    void cases();
     void table_errors_data();
     void table_errors();
 };
@@ -124,34 +124,66 @@ void tst_cli_analyse::round_trip()
     QVERIFY(file_bytes(second) == file_bytes(first));
 }
 
-void tst_cli_analyse::refused_files_data()
+// What analyse does with files that one table of three decimals reproduces,
+// and with those none does: its exit status, what it prints and the one line
+// on stderr. A table is never printed without saying when it is not exact.
+void tst_cli_analyse::cases_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("reason"); // the message after "FILE is not a harmonic sum of one period: "
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("rows");      // lines printed
+    QTest::addColumn<QString>("error"); // the start of the line on stderr after "tonara-cli: analyse: "; %1 the file
 
-    QTest::newRow("eight samples") << "short" << "it holds 8 samples, not 32768";
-    QTest::newRow("one sample moved by five units") << "moved" << "the nearest table differs from it by";
-    QTest::newRow("noise") << "noise" << "the nearest table differs from it by";
+    const QString refused = "%1 is not a harmonic sum of one period: no table reproduces it exactly; the "
+                            "nearest table found writes ";
+    QTest::newRow("exact") << "exact" << QStringList() << 0 << 1 << QString();
+    QTest::newRow("exact, --nearest: no warning") << "exact" << QStringList{"--nearest"} << 0 << 1 << QString();
+    // A square wave of 100/n per cent typed with four decimals.
+    QTest::newRow("more decimals") << "decimals" << QStringList() << 1 << 0 << refused;
+    QTest::newRow("more decimals, --nearest") << "decimals" << QStringList{"--nearest"} << 0 << 9
+                                              << "warning: %1: the table printed is not exact: it writes ";
+    QTest::newRow("one sample one unit off") << "one unit" << QStringList() << 1 << 0 << refused;
+    QTest::newRow("one sample five units off") << "five units" << QStringList() << 1 << 0 << refused;
+    QTest::newRow("noise") << "noise" << QStringList() << 1 << 0 << refused;
+    QTest::newRow("eight samples")
+        << "short" << QStringList() << 1 << 0 << "%1 is not a harmonic sum of one period: it holds 8 samples, not 32768";
+    QTest::newRow("eight samples, --nearest: nothing to print")
+        << "short" << QStringList{"--nearest"} << 1 << 0 << "%1 is not a harmonic sum of one period: it holds 8";
+    QTest::newRow("out of time") << "decimals" << QStringList{"--max-seconds", "0.001"} << 1 << 0
+                                 << "%1: no exact table found within 0.001 s (--max-seconds): the nearest table";
+    QTest::newRow("out of time, --nearest")
+        << "decimals" << QStringList{"--max-seconds", "1e-3", "--nearest"} << 0 << 9
+        << "warning: %1: the table printed is not exact";
+    QTest::newRow("no time at all") << "exact" << QStringList{"--max-seconds", "0"} << 2 << 0
+                                    << "--max-seconds takes a number of seconds above 0, not \"0\"";
 }
 
-void tst_cli_analyse::refused_files()
+void tst_cli_analyse::cases()
 {
     QFETCH(QString, kind);
-    QFETCH(QString, reason);
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(int, rows);
+    QFETCH(QString, error);
 
     QTemporaryDir dir;
     QString file = dir.filePath("x.wvt");
     if (kind == "short") {
         file = QFINDTESTDATA("fixtures/header.wvt");
+    } else if (kind == "decimals") {
+        QStringList synth{"synth", "--date", fixed_date, "-o", file};
+        for (int n = 3; n <= 19; n += 2)
+            synth << "--harmonic" << QString("%1:%2:0").arg(n).arg(100.0 / n, 0, 'f', 4);
+        QCOMPARE(run_cli(synth).status, 0);
     } else {
         QCOMPARE(run_cli({"synth", "--harmonic", "3:30:0", "--date", fixed_date, "-o", file}).status, 0);
         QByteArray bytes = file_bytes(file);
         const int data = bytes.indexOf("[data] =") + 11; // after its CR CR LF
-        QByteArray samples = bytes.mid(data);
-        QList<QByteArray> values = samples.split(',');
-        if (kind == "moved") {
-            values[1000] = QByteArray::number(values[1000].toInt() + 5);
-        } else {
+        QList<QByteArray> values = bytes.mid(data).split(',');
+        if (kind == "one unit" || kind == "five units") {
+            values[1000] = QByteArray::number(values[1000].toInt() + (kind == "one unit" ? 1 : 5));
+        } else if (kind == "noise") {
             std::mt19937 random(7);
             for (int i = 0; i < 32768; ++i)
                 values[i] = QByteArray::number(int(random() % 16384));
@@ -159,13 +191,24 @@ void tst_cli_analyse::refused_files()
         QVERIFY(write_bytes(file, bytes.left(data) + values.join(',')));
     }
 
-    const run_result r = run_cli({"analyse", file});
+    const run_result r = run_cli(QStringList{"analyse", file} << options, QProcessEnvironment::systemEnvironment(),
+                                 QString(), slow_analysis_ms);
     QVERIFY(r.finished);
-    QCOMPARE(r.status, 1);
-    QCOMPARE(r.out, QByteArray());
-    const QString prefix = "tonara-cli: analyse: " + file + " is not a harmonic sum of one period: " + reason;
-    QVERIFY2(QString::fromUtf8(r.err).startsWith(prefix), r.err.constData());
-    QCOMPARE(r.err.count('\n'), 1);
+    QCOMPARE(r.status, status);
+    QCOMPARE(int(r.out.count('\n')), rows);
+    if (kind == "exact")
+        QCOMPARE(r.out, status == 0 ? QByteArray("3:30:0\n") : QByteArray());
+    if (error.isEmpty()) {
+        QCOMPARE(r.err, QByteArray());
+    } else {
+        const QString prefix = "tonara-cli: analyse: " + (error.contains("%1") ? error.arg(file) : error);
+        QVERIFY2(QString::fromUtf8(r.err).startsWith(prefix), r.err.constData());
+        QCOMPARE(r.err.count('\n'), 1);
+        // A refusal says how far the nearest table lies and how to get it anyway.
+        if (status == 1 && error.contains("nearest table"))
+            QVERIFY2(r.err.contains(" differently, by up to ") && r.err.endsWith(" (--nearest prints it)\n"),
+                     r.err.constData());
+    }
 }
 
 void tst_cli_analyse::table_errors_data()

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <utility>
 
 namespace tonara {
@@ -52,7 +53,7 @@ QString proportion_text(double proportion)
     return text;
 }
 
-recovered_table recover_table(const double *samples, int count)
+recovered_table recover_table(const double *samples, int count, const recovery_watch &watch)
 {
     recovered_table table;
     if (count != sample_count)
@@ -61,10 +62,22 @@ recovered_table recover_table(const double *samples, int count)
     wave_synthesizer synthesizer;
     std::vector<double> wave(sample_count);
     int tries = 0;
-    auto try_rows = [&](const std::vector<harmonic_value> &rows) {
-        ++tries;
+    // Once the watch says stop, every table counts as no better than any
+    // other, so each search below winds up at once with what it kept.
+    fit unreachable;
+    unreachable.wrong = sample_count + 1;
+    unreachable.outside = unreachable.largest = std::numeric_limits<double>::infinity();
+    auto measure = [&](const std::vector<harmonic_value> &rows) {
         synthesizer.synthesize(rows, wave.data());
         return measure_fit(wave.data(), samples);
+    };
+    auto try_rows = [&](const std::vector<harmonic_value> &rows) {
+        if (table.stopped || (watch && !watch(tries))) {
+            table.stopped = true;
+            return unreachable;
+        }
+        ++tries;
+        return measure(rows);
     };
 
     // Rows from the fitted waveform's spectrum, after more and more rounds
@@ -73,6 +86,8 @@ recovered_table recover_table(const double *samples, int count)
     std::vector<double> measured; // the proportion of each row before rounding
     fit best;
     for (int rounds : fit_stages) {
+        if (table.stopped)
+            break;
         const std::vector<complex_value> &spectrum = fitted.advance_to(rounds);
         // a·sin(x + φ) puts n·a·e^{iφ} / 2i into its bin.
         const double fundamental = std::abs(spectrum[1]);
@@ -107,6 +122,8 @@ recovered_table recover_table(const double *samples, int count)
         const bool done = model.search([&](const std::vector<int> &steps) {
             std::vector<harmonic_value> rows = model.rows_with(steps);
             const fit f = try_rows(rows);
+            if (table.stopped)
+                return true; // ends the model's own search at once
             if (f.better_than(nearer_fit)) {
                 nearer_fit = f;
                 nearer = std::move(rows);
@@ -270,10 +287,12 @@ recovered_table recover_table(const double *samples, int count)
     // The last resort, costly where it is needed: scaling out of a dead end.
     search_steps(search_rounds, scale_kicks);
     // The last synthesis tried may not be the best one; measure the table kept.
-    best = try_rows(table.rows);
+    best = measure(table.rows);
+    table.differing = best.wrong;
     table.largest_difference = best.largest;
     table.worst_sample = best.worst;
     table.found = best.largest <= 1;
+    table.exact = best.wrong == 0;
     return table;
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/signal/synthesis.h"
 
+#include <functional>
 #include <vector>
 
 namespace tonara {
@@ -11,10 +12,17 @@ namespace tonara {
 struct recovered_table
 {
     bool found = false;              // re-synthesising rows gives the samples within one unit
+    bool exact = false;              // re-synthesising rows writes exactly the given samples
+    bool stopped = false;            // the watch ended the search before it was done
     std::vector<harmonic_value> rows; // ascending orders; proportions with three decimals at most
+    int differing = 0;               // samples that rows write differently
     double largest_difference = 0.0; // |written sample of rows − given sample|, the largest
     int worst_sample = -1;           // where it is
 };
+
+// Asked before each table the search synthesises, with how many it has
+// synthesised so far; false ends the search with the nearest table met.
+using recovery_watch = std::function<bool(int syntheses)>;
 
 // Reads the table from sample_count samples as a synthesised file holds them
 // (each truncated to an integer). The estimate comes from the spectrum of a
@@ -31,7 +39,7 @@ struct recovered_table
 // of 98 came back exact, those whose proportions are all 50 to 100 % too.
 // A record of another length, or one that no table reproduces within one
 // unit, is not found.
-recovered_table recover_table(const double *samples, int count);
+recovered_table recover_table(const double *samples, int count, const recovery_watch &watch = {});
 
 // The text of a proportion: at most three decimals, no trailing zeros.
 QString proportion_text(double proportion);
