@@ -2,11 +2,12 @@
 
 import datetime
 import os
-from typing import Iterable, Literal, Optional, Sequence, Tuple, Union
+from typing import Iterable, List, Literal, NamedTuple, Optional, Sequence, Tuple, Union
 
 import numpy
 import numpy.typing
 
+__version__: str
 SAMPLE_COUNT: int
 FULL_SCALE: float
 PLOT_WIDTH: int
@@ -19,17 +20,31 @@ _Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 class FileError(OSError):
     """A file could not be read, was refused, or could not be written."""
 
-class Harmonic:
-    """One row of a harmonic table."""
+class MissingFileError(FileError, FileNotFoundError):
+    """The file, or the folder it should be written into, does not exist."""
 
-    def __init__(self, order: _Field, proportion: _Field, phase: _Field = 0) -> None: ...
-    @property
-    def order(self) -> _Field: ...
-    @property
-    def proportion(self) -> _Field: ...
-    @property
-    def phase(self) -> _Field: ...
-    def __iter__(self) -> Iterable[_Field]: ...
+class FilePermissionError(FileError, PermissionError):
+    """The system does not let the file be read, or be written into its folder."""
+
+class DeviceRuleWarning(UserWarning):
+    """What the device would not take, as tonara-cli warns of it."""
+
+class DeviceRuleError(ValueError):
+    """strict=True: what would be a DeviceRuleWarning; nothing is written."""
+
+class Harmonic(NamedTuple):
+    """One row of a harmonic table, a named tuple (order, proportion, phase)."""
+
+    order: _Field
+    proportion: _Field
+    phase: _Field = 0
+
+class AnalysisError(ValueError):
+    """No harmonic table found writes exactly these samples."""
+
+    nearest: Optional[List[Harmonic]]
+    differing: Optional[int]
+    largest_difference: Optional[float]
 
 _Row = Union[Harmonic, Tuple[_Field, _Field, _Field], Sequence[_Field]]
 _Table = Union[Iterable[_Row], "numpy.typing.NDArray[numpy.floating]"]
@@ -57,7 +72,7 @@ class WaveformFile:
     @property
     def column(self) -> Optional[int]: ...
 
-_Waveform = Union[WaveformFile, _Table, _Samples]
+_Waveform = Union[WaveformFile, _Path, _Table, _Samples]
 
 def synthesize(harmonics: _Table = ()) -> "numpy.typing.NDArray[numpy.float64]": ...
 def read(
@@ -71,6 +86,8 @@ def wvt_text(
     amplitude: Optional[_Field] = None,
     offset: Optional[_Field] = None,
     date: Union[datetime.datetime, str, None] = None,
+    *,
+    strict: bool = False,
 ) -> bytes: ...
 def write_wvt(
     path: _Path,
@@ -79,9 +96,12 @@ def write_wvt(
     amplitude: Optional[_Field] = None,
     offset: Optional[_Field] = None,
     date: Union[datetime.datetime, str, None] = None,
+    *,
+    strict: bool = False,
 ) -> None: ...
 def render(waveform: _Waveform, scale: int = 1) -> "numpy.typing.NDArray[numpy.uint8]": ...
 def figures(waveform: _Waveform, harmonics: int = 10, periods: int = 1) -> dict: ...
+def analyse(waveform: _Waveform, *, nearest: bool = False, max_seconds: float = 30.0) -> List[Harmonic]: ...
 def parse_frequency(text: str) -> float: ...
 def parse_amplitude(text: str) -> float: ...
 def parse_offset(text: str) -> float: ...

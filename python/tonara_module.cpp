@@ -11,11 +11,15 @@
 #include "core/signal/plot_builder.h"
 #include "plot/plot_render.h"
 #include "core/signal/synthesis.h"
+#include "core/signal/harmonic_analysis.h"
+#include "build_info.h"
 
 #include <pybind11/numpy.h>
+#include <pybind11/eval.h>
 #include <pybind11/pybind11.h>
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -34,10 +38,23 @@ namespace {
 using namespace tonara;
 
 // Raised for files that cannot be read, are refused or cannot be written.
+// A file the system would not open carries its errno, so that Python sees a
+// FileNotFoundError or PermissionError as for its own open().
 struct file_error : std::runtime_error
 {
     using std::runtime_error::runtime_error;
+    file_error(const std::string &message, int error, std::string strerror, py::object filename)
+        : std::runtime_error(message), error(error), strerror(std::move(strerror)),
+          filename(std::move(filename))
+    {
+    }
+    int error = 0;
+    std::string strerror;
+    py::object filename;
 };
+
+// The module's own classes written in Python, made when the module is.
+py::object module_attr(const char *name) { return py::module_::import("tonara").attr(name); }
 
 std::string utf8(const QString &text) { return text.toUtf8().toStdString(); }
 
@@ -77,6 +94,22 @@ QString path_arg(const py::object &path_object)
     return path;
 }
 
+// Why the system would not open path for reading, or for writing into its
+// folder, as (errno, strerror); (0, None) when it would.
+std::pair<int, std::string> system_cause(const py::object &path, bool writing)
+{
+    const py::tuple cause = module_attr(writing ? "_write_cause" : "_read_cause")(path);
+    if (cause[0].is_none())
+        return {0, std::string()};
+    return {cause[0].cast<int>(), cause[1].cast<std::string>()};
+}
+
+file_error system_file_error(const std::string &message, const py::object &path, bool writing)
+{
+    const auto [error, text] = system_cause(path, writing);
+    return file_error(message, error, text, path);
+}
+
 py::str path_text(const py::object &path)
 {
     const py::module_ os = py::module_::import("os");
@@ -85,10 +118,7 @@ py::str path_text(const py::object &path)
 
 // --- harmonics -------------------------------------------------------------
 
-struct harmonic
-{
-    py::object order, proportion, phase;
-};
+bool is_harmonic(const py::handle &item) { return py::isinstance(item, module_attr("Harmonic")); }
 
 // What a field of the add dialog would hold for a Python value: whole numbers
 // in decimal, other floats in their shortest exact form, texts as typed.
@@ -115,7 +145,7 @@ std::string row_note(std::size_t index, const py::handle &row)
 
 bool is_row(const py::handle &item)
 {
-    return py::isinstance<harmonic>(item) || py::isinstance<py::tuple>(item)
+    return py::isinstance<py::tuple>(item)
         || py::isinstance<py::list>(item) || py::isinstance<py::array>(item)
         || py::isinstance<py::str>(item);
 }
@@ -126,19 +156,14 @@ std::vector<harmonic_value> table_arg(const py::handle &table)
     std::vector<harmonic_value> rows;
     if (table.is_none())
         return rows;
-    if (py::isinstance<harmonic>(table))
+    if (is_harmonic(table))
         throw py::type_error("harmonics must be a list of rows; wrap a single Harmonic in a list");
     if (!py::isinstance<py::iterable>(table) || py::isinstance<py::str>(table))
         throw py::type_error("harmonics must be a list of (order, proportion, phase) rows or Harmonic objects");
     std::size_t index = 0;
     for (const py::handle row : table) {
         py::object order, proportion, phase;
-        if (py::isinstance<harmonic>(row)) {
-            const harmonic &h = row.cast<const harmonic &>();
-            order = h.order;
-            proportion = h.proportion;
-            phase = h.phase;
-        } else if (py::isinstance<py::sequence>(row) && !py::isinstance<py::str>(row)) {
+        if (py::isinstance<py::sequence>(row) && !py::isinstance<py::str>(row)) {
             const py::sequence items = py::reinterpret_borrow<py::sequence>(row);
             if (py::len(items) != 3)
                 raise_value_error(QStringLiteral("expected (order, proportion, phase)"), row_note(index, row));
@@ -167,15 +192,13 @@ std::vector<harmonic_value> table_arg(const py::handle &table)
 }
 
 // One row checked on its own, as the dialog checks it before the table takes it.
-harmonic make_harmonic(py::object order, py::object proportion, py::object phase)
+void check_harmonic(const py::object &order, const py::object &proportion, const py::object &phase)
 {
-    harmonic h{std::move(order), std::move(proportion), std::move(phase)};
     std::vector<harmonic_value> rows;
-    const QString why = take_harmonic_row(typed_text(h.order, "order"), typed_text(h.proportion, "proportion"),
-                                          typed_text(h.phase, "phase"), rows);
+    const QString why = take_harmonic_row(typed_text(order, "order"), typed_text(proportion, "proportion"),
+                                          typed_text(phase, "phase"), rows);
     if (!why.isEmpty())
         raise_value_error(why, std::string());
-    return h;
 }
 
 // One synthesizer per thread, kept between calls as the window keeps its
@@ -252,9 +275,9 @@ csv_options csv_arg(const py::object &layout, const py::object &column, waveform
     return options;
 }
 
-void warn(const QString &message)
+void warn(const QString &message, PyObject *category = PyExc_UserWarning)
 {
-    if (PyErr_WarnEx(PyExc_UserWarning, utf8(message).c_str(), 1) != 0)
+    if (PyErr_WarnEx(category, utf8(message).c_str(), 1) != 0)
         throw py::error_already_set();
 }
 
@@ -274,7 +297,7 @@ waveform_file read_file(const py::object &path_object, const py::object &layout,
     if (file.kind == waveform_kind::none)
         throw file_error(name + ": not read: the name contains neither .wvt nor .csv");
     if (!file.readable)
-        throw file_error("cannot read " + name + ": " + utf8(file.reason));
+        throw system_file_error("cannot read " + name + ": " + utf8(file.reason), path_object, false);
     if (file.kind == waveform_kind::csv && file.layout.refusal != csv_refusal::none)
         throw file_error(name + ": not read: " + utf8(refusal_reason(file.layout, true)));
     if (!file.accepted)
@@ -328,6 +351,7 @@ std::vector<double> samples_arg(const py::handle &given, std::size_t most)
 struct waveform_source
 {
     const waveform_file *file = nullptr;
+    std::shared_ptr<waveform_file> owned; // a file named by its path, read here
     bool is_table = false;
     std::vector<harmonic_value> rows;
     std::vector<double> samples;
@@ -338,6 +362,13 @@ waveform_source source_arg(const py::handle &given, std::size_t most_samples)
     waveform_source source;
     if (py::isinstance<waveform_file>(given)) {
         source.file = &given.cast<const waveform_file &>();
+        return source;
+    }
+    // A path names a file to read, as read() reads it.
+    if (py::isinstance<py::str>(given) || py::isinstance<py::bytes>(given) || py::hasattr(given, "__fspath__")) {
+        source.owned = std::make_shared<waveform_file>(
+            read_file(py::reinterpret_borrow<py::object>(given), py::none(), py::none()));
+        source.file = source.owned.get();
         return source;
     }
     bool table = given.is_none();
@@ -355,15 +386,27 @@ waveform_source source_arg(const py::handle &given, std::size_t most_samples)
     return source;
 }
 
+// A setting as the field takes it; a value the field limits is named in limited.
 double setting_arg(const py::handle &given, output_setting (*from_text)(const QString &),
-                   output_setting (*from_value)(double), const char *what)
+                   output_setting (*from_value)(double), double (*typed_value)(const QString &),
+                   const char *what, QStringList &limited)
 {
-    if (py::isinstance<py::str>(given))
-        return from_text(QString::fromStdString(given.cast<std::string>())).value;
-    const double value = py::float_(py::reinterpret_borrow<py::object>(given));
-    if (std::isnan(value))
-        throw py::value_error(std::string(what) + " is not a number");
-    return from_value(value).value;
+    output_setting setting;
+    double asked = 0;
+    if (py::isinstance<py::str>(given)) {
+        const QString text = QString::fromStdString(given.cast<std::string>());
+        setting = from_text(text);
+        asked = typed_value(text);
+    } else {
+        asked = py::float_(py::reinterpret_borrow<py::object>(given));
+        if (std::isnan(asked))
+            throw py::value_error(std::string(what) + " is not a number");
+        setting = from_value(asked);
+    }
+    if (setting.value != asked)
+        limited << QStringLiteral("%1=%2 is beyond the device's range; %3 is written")
+                       .arg(QLatin1String(what), QString::fromStdString(py::repr(given)), setting.text);
+    return setting.value;
 }
 
 std::string two_digits(int value, int width)
@@ -393,7 +436,8 @@ std::string date_arg(const py::handle &given)
 }
 
 std::string wvt_bytes(const py::object &source_object, const py::object &frequency,
-                      const py::object &amplitude, const py::object &offset, const py::object &date)
+                      const py::object &amplitude, const py::object &offset, const py::object &date,
+                      QStringList &limited)
 {
     const waveform_source source = source_arg(source_object, sample_count);
     wave_settings settings;
@@ -404,11 +448,13 @@ std::string wvt_bytes(const py::object &source_object, const py::object &frequen
         settings.offset = setting_value(source.file->file.offset).value_or(settings.offset);
     }
     if (!frequency.is_none())
-        settings.frequency = setting_arg(frequency, frequency_entry, frequency_setting, "frequency");
+        settings.frequency =
+            setting_arg(frequency, frequency_entry, frequency_setting, typed_frequency, "frequency", limited);
     if (!amplitude.is_none())
-        settings.amplitude = setting_arg(amplitude, amplitude_entry, amplitude_setting, "amplitude");
+        settings.amplitude =
+            setting_arg(amplitude, amplitude_entry, amplitude_setting, typed_amplitude, "amplitude", limited);
     if (!offset.is_none())
-        settings.offset = setting_arg(offset, offset_entry, offset_setting, "offset");
+        settings.offset = setting_arg(offset, offset_entry, offset_setting, typed_offset, "offset", limited);
     settings.date = date_arg(date);
 
     if (!source.file && !source.is_table) {
@@ -436,17 +482,44 @@ std::string wvt_bytes(const py::object &source_object, const py::object &frequen
     return compose_synthesized_wvt(settings, source.samples.data(), int(source.samples.size()));
 }
 
-py::bytes wvt_text(const py::object &source, const py::object &frequency, const py::object &amplitude,
-                   const py::object &offset, const py::object &date)
+// What the device would not take, as tonara-cli warns of it: a warning each
+// (DeviceRuleWarning), or with strict the first as a DeviceRuleError before
+// anything is written.
+void check_device_rules(const QStringList &problems, bool strict)
 {
-    return py::bytes(wvt_bytes(source, frequency, amplitude, offset, date));
+    if (problems.isEmpty())
+        return;
+    if (strict) {
+        const py::object error = module_attr("DeviceRuleError");
+        PyErr_SetObject(error.ptr(), error(utf8(problems.first() + QStringLiteral(" (strict: nothing written)"))).ptr());
+        throw py::error_already_set();
+    }
+}
+
+void warn_device_rules(const QStringList &problems)
+{
+    const py::object category = module_attr("DeviceRuleWarning");
+    for (const QString &problem : problems)
+        warn(problem, category.ptr());
+}
+
+py::bytes wvt_text(const py::object &source, const py::object &frequency, const py::object &amplitude,
+                   const py::object &offset, const py::object &date, bool strict)
+{
+    QStringList problems;
+    std::string text = wvt_bytes(source, frequency, amplitude, offset, date, problems);
+    check_device_rules(problems, strict);
+    warn_device_rules(problems);
+    return py::bytes(text);
 }
 
 void write_wvt(const py::object &path_object, const py::object &source, const py::object &frequency,
-               const py::object &amplitude, const py::object &offset, const py::object &date)
+               const py::object &amplitude, const py::object &offset, const py::object &date, bool strict)
 {
     const QString path = path_arg(path_object);
-    const std::string text = wvt_bytes(source, frequency, amplitude, offset, date);
+    QStringList problems = device_name_problems(path);
+    const std::string text = wvt_bytes(source, frequency, amplitude, offset, date, problems);
+    check_device_rules(problems, strict);
     QString reason;
     bool saved = false;
     {
@@ -454,7 +527,9 @@ void write_wvt(const py::object &path_object, const py::object &source, const py
         saved = save_atomically(path, text, reason);
     }
     if (!saved)
-        throw file_error("cannot write " + std::string(path_text(path_object)) + ": " + utf8(reason));
+        throw system_file_error("cannot write " + std::string(path_text(path_object)) + ": " + utf8(reason),
+                                path_object, true);
+    warn_device_rules(problems);
 }
 
 // The samples a waveform is drawn and measured from.
@@ -520,6 +595,16 @@ py::array_t<std::uint8_t> render(const py::object &given, const py::object &scal
         throw py::value_error("scale must be 1.." + std::to_string(largest_scale) + ", not "
                               + std::to_string(scale));
     const waveform_source source = source_arg(given, sample_count);
+    if (!source.file && !source.is_table) {
+        const auto outside = std::count_if(source.samples.begin(), source.samples.end(),
+                                           [](double v) { return !(v >= 0 && v <= full_scale); });
+        if (outside > 0)
+            warn(QStringLiteral("render: %1 of the %2 samples lie outside 0..16383; they are drawn as given, "
+                                "so the curve leaves its frame there (a file read is rescaled as the window "
+                                "rescales it; rescale samples to 0..16383 to draw them whole)")
+                     .arg(outside)
+                     .arg(source.samples.size()));
+    }
     ensure_application();
     const int width = plot_width * int(scale);
     const int height = plot_height * int(scale);
@@ -603,6 +688,160 @@ py::dict figures(const py::object &given, int highest, int periods)
     return to_python(result, QString()).cast<py::dict>();
 }
 
+// --- analysis --------------------------------------------------------------
+
+py::list harmonic_list(const std::vector<harmonic_value> &rows)
+{
+    const py::object make = module_attr("Harmonic");
+    py::list list;
+    for (const harmonic_value &row : rows)
+        list.append(make(row.order, std::round(row.proportion * 1000) / 1000, row.phase));
+    return list;
+}
+
+[[noreturn]] void raise_analysis_error(const std::string &message, const py::object &nearest,
+                                       const py::object &differing, const py::object &largest)
+{
+    const py::object type = module_attr("AnalysisError");
+    PyErr_SetObject(type.ptr(), type(message, nearest, differing, largest).ptr());
+    throw py::error_already_set();
+}
+
+// tonara-cli analyse: the table that writes exactly the samples of a
+// synthesised file, or the nearest one when asked.
+py::list analyse(const py::object &given, bool nearest, double max_seconds)
+{
+    if (!(max_seconds > 0))
+        throw py::value_error("max_seconds must be above 0");
+    const waveform_source source = source_arg(given, 0);
+    // What a .wvt file holds: the samples truncated to whole units.
+    std::vector<double> samples = source.file ? source.file->file.samples : samples_of(source, false);
+    const std::string what = source.file ? std::string(py::str(source.file->path)) : std::string("the samples");
+    if (!source.file)
+        for (double &v : samples)
+            v = std::trunc(v);
+    if (int(samples.size()) != sample_count)
+        raise_analysis_error(what + " is not a harmonic sum of one period: it holds "
+                                 + std::to_string(samples.size()) + " samples, not " + std::to_string(sample_count),
+                             py::none(), py::none(), py::none());
+    recovered_table table;
+    {
+        py::gil_scoped_release unlocked;
+        QElapsedTimer clock;
+        clock.start();
+        table = recover_table(samples.data(), sample_count,
+                              [&](int) { return clock.elapsed() <= qint64(max_seconds * 1000); });
+    }
+    if (table.exact)
+        return harmonic_list(table.rows);
+    const QString distance = QStringLiteral("writes %1 samples differently, by up to %2 units")
+                                 .arg(table.differing)
+                                 .arg(table.largest_difference, 0, 'g', 6);
+    const bool measured = table.worst_sample >= 0 || table.differing > 0;
+    if (!nearest || !measured) {
+        const std::string how_far = measured ? "the nearest table found " + utf8(distance) : "no table was found";
+        const std::string message = table.stopped
+            ? what + ": no exact table found within " + utf8(QString::number(max_seconds, 'g', 6))
+                  + " s (max_seconds): " + how_far
+            : what + " is not a harmonic sum of one period: no table reproduces it exactly; " + how_far;
+        raise_analysis_error(message, measured ? py::object(harmonic_list(table.rows)) : py::none(),
+                             py::int_(table.differing), py::float_(table.largest_difference));
+    }
+    warn(QString::fromStdString(what) + QStringLiteral(": the table returned is not exact: it ") + distance);
+    return harmonic_list(table.rows);
+}
+
+// --- pickling a read file --------------------------------------------------
+
+py::object setting_state(const std::optional<output_setting> &setting)
+{
+    if (!setting)
+        return py::none();
+    return py::make_tuple(setting->value, utf8(setting->text));
+}
+
+std::optional<output_setting> setting_from(const py::handle &state)
+{
+    if (state.is_none())
+        return std::nullopt;
+    const py::tuple t = py::reinterpret_borrow<py::tuple>(state);
+    return output_setting{t[0].cast<double>(), QString::fromStdString(t[1].cast<std::string>())};
+}
+
+py::bytes doubles_state(const std::vector<double> &values)
+{
+    return py::bytes(reinterpret_cast<const char *>(values.data()), values.size() * sizeof(double));
+}
+
+std::vector<double> doubles_from(const py::handle &state)
+{
+    const std::string bytes = state.cast<std::string>();
+    std::vector<double> values(bytes.size() / sizeof(double));
+    if (!values.empty())
+        std::memcpy(values.data(), bytes.data(), values.size() * sizeof(double));
+    return values;
+}
+
+constexpr int pickle_version = 1;
+
+// Everything read from the file, so that an unpickled file needs the file no more.
+py::tuple file_state(const waveform_file &f)
+{
+    const opened_waveform &o = f.file;
+    const csv_layout &l = o.layout;
+    return py::make_tuple(
+        pickle_version, f.path, int(o.kind), o.readable, utf8(o.reason), o.accepted, setting_state(o.frequency),
+        setting_state(o.amplitude), setting_state(o.offset),
+        o.length ? py::object(py::int_(*o.length)) : py::object(py::none()), doubles_state(o.samples),
+        py::make_tuple(o.csv.count, py::bytes(o.csv.count_text), o.csv.present, doubles_state(o.csv.samples),
+                       o.csv.range_min, o.csv.range_max),
+        py::bytes(o.range_text), py::bytes(o.data_text),
+        py::make_tuple(int(l.kind), l.column, int(l.separator), l.block_fields, l.first_line, l.data_lines,
+                       l.more_lines, l.extra_lines, int(l.refusal), l.refusal_line));
+}
+
+waveform_file file_from_state(const py::tuple &t)
+{
+    if (t.size() != 15 || t[0].cast<int>() != pickle_version)
+        throw py::value_error("not the state of a tonara.WaveformFile of this version");
+    opened_waveform o;
+    o.kind = waveform_kind(t[2].cast<int>());
+    o.readable = t[3].cast<bool>();
+    o.reason = QString::fromStdString(t[4].cast<std::string>());
+    o.accepted = t[5].cast<bool>();
+    o.frequency = setting_from(t[6]);
+    o.amplitude = setting_from(t[7]);
+    o.offset = setting_from(t[8]);
+    if (!t[9].is_none())
+        o.length = t[9].cast<int>();
+    o.samples = doubles_from(t[10]);
+    const py::tuple csv = t[11].cast<py::tuple>();
+    o.csv.count = csv[0].cast<int>();
+    o.csv.count_text = csv[1].cast<std::string>();
+    o.csv.present = csv[2].cast<int>();
+    o.csv.samples = doubles_from(csv[3]);
+    o.csv.range_min = csv[4].cast<double>();
+    o.csv.range_max = csv[5].cast<double>();
+    o.range_text = t[12].cast<std::string>();
+    o.data_text = t[13].cast<std::string>();
+    const py::tuple l = t[14].cast<py::tuple>();
+    o.layout.kind = csv_layout_kind(l[0].cast<int>());
+    o.layout.column = l[1].cast<int>();
+    o.layout.separator = char(l[2].cast<int>());
+    o.layout.block_fields = l[3].cast<std::uint64_t>();
+    o.layout.first_line = l[4].cast<long long>();
+    o.layout.data_lines = l[5].cast<long long>();
+    o.layout.more_lines = l[6].cast<bool>();
+    o.layout.extra_lines = l[7].cast<long long>();
+    o.layout.refusal = csv_refusal(l[8].cast<int>());
+    o.layout.refusal_line = l[9].cast<long long>();
+    py::array_t<double> samples = new_samples(o.samples.size());
+    if (!o.samples.empty())
+        std::memcpy(samples.mutable_data(), o.samples.data(), o.samples.size() * sizeof(double));
+    samples.attr("setflags")(py::arg("write") = false);
+    return waveform_file{t[1].cast<py::str>(), std::move(o), std::move(samples)};
+}
+
 double parse_setting(const std::string &typed, output_setting (*read)(const QString &))
 {
     return read(QString::fromStdString(typed)).value;
@@ -614,6 +853,104 @@ py::object optional_float(const std::optional<output_setting> &setting)
         return py::none();
     return py::float_(setting->value);
 }
+
+// The module's classes that are plain Python: a harmonic row that is a named
+// tuple, the exceptions and the warning, and how a failed open is explained.
+const char python_side[] = R"py(
+import collections as _collections
+import errno as _errno
+import os as _os
+import stat as _stat
+
+
+class FileError(OSError):
+    """A file could not be read, was refused, or could not be written; the message says why.
+
+    A file the system would not open raises MissingFileError (a
+    FileNotFoundError) or FilePermissionError (a PermissionError), with errno,
+    strerror and filename set as open() sets them; a file refused for its
+    content stays a plain FileError."""
+
+    def __str__(self):
+        # The reason in tonara-cli's words, though errno and strerror are set.
+        return str(self.args[0]) if len(self.args) == 1 else super().__str__()
+
+
+class MissingFileError(FileError, FileNotFoundError):
+    """The file, or the folder it should be written into, does not exist."""
+
+
+class FilePermissionError(FileError, PermissionError):
+    """The system does not let the file be read, or be written into its folder."""
+
+
+class DeviceRuleWarning(UserWarning):
+    """What the device would not take, as tonara-cli warns of it: a name not
+    ending in .wvt, a name of more than 8 characters before .wvt, or a
+    setting beyond the device's range (written limited)."""
+
+
+class DeviceRuleError(ValueError):
+    """strict=True: what would be a DeviceRuleWarning; nothing is written."""
+
+
+class AnalysisError(ValueError):
+    """No harmonic table found writes exactly these samples.
+
+    nearest is the nearest table found (a list of Harmonic) or None,
+    differing how many samples it writes differently and
+    largest_difference by how many units at most."""
+
+    def __init__(self, message, nearest=None, differing=None, largest_difference=None):
+        super().__init__(message)
+        self.nearest = nearest
+        self.differing = differing
+        self.largest_difference = largest_difference
+
+
+class Harmonic(_collections.namedtuple("Harmonic", "order proportion phase")):
+    """One row of a harmonic table, a named tuple (order, proportion, phase).
+
+    Harmonic(order, proportion, phase=0): order 2..99, proportion 0.1..100 per
+    cent of the fundamental, phase in whole degrees from 0 (taken modulo 360).
+    A row the add dialog would refuse raises ValueError with its message, e.g.
+    "Amplitude data error !". Numbers or texts as typed into the dialog. Equal
+    to the tuple of its fields, hashable, unpackable and picklable."""
+
+    __slots__ = ()
+
+    def __new__(cls, order, proportion, phase=0):
+        _check_harmonic(order, proportion, phase)
+        return super().__new__(cls, order, proportion, phase)
+
+
+def _read_cause(path):
+    """(errno, strerror) of what keeps path from being opened, else (None, None)."""
+    try:
+        if _stat.S_ISREG(_os.stat(path).st_mode):
+            # Not waiting for a writer, should it have become a FIFO since.
+            _os.close(_os.open(path, _os.O_RDONLY | getattr(_os, "O_NONBLOCK", 0)))
+    except OSError as error:
+        return error.errno, error.strerror
+    return None, None
+
+
+def _write_cause(path):
+    """(errno, strerror) of what keeps a file from being written at path."""
+    path = _os.fspath(path)
+    folder = _os.path.dirname(path) or (b"." if isinstance(path, bytes) else ".")
+    try:
+        if not _stat.S_ISDIR(_os.stat(folder).st_mode):
+            return _errno.ENOTDIR, _os.strerror(_errno.ENOTDIR)
+    except OSError as error:
+        return error.errno, error.strerror
+    if not _os.access(folder, _os.W_OK):
+        return _errno.EACCES, _os.strerror(_errno.EACCES)
+    return None, None
+
+
+del _collections
+)py";
 
 } // namespace
 
@@ -644,43 +981,38 @@ while they work, so threads run in parallel.)doc";
     py::options options;
     options.disable_function_signatures();
 
-    py::register_exception<file_error>(m, "FileError", PyExc_OSError);
-    m.attr("FileError").attr("__doc__") =
-        "A file could not be read, was refused, or could not be written; the message says why.";
+    m.attr("__version__") = tonara::version;
+    m.def("_check_harmonic", &check_harmonic);
+    py::exec(python_side, m.attr("__dict__"));
+    // Files that cannot be read or written: the class by the system's cause.
+    py::register_exception_translator([](std::exception_ptr raised) {
+        try {
+            if (raised)
+                std::rethrow_exception(raised);
+        } catch (const file_error &e) {
+            const char *name = e.error == ENOENT ? "MissingFileError"
+                : e.error == EACCES || e.error == EPERM ? "FilePermissionError"
+                                                        : "FileError";
+            const py::object type = module_attr(name);
+            const py::object error = type(e.what());
+            if (e.error) {
+                error.attr("errno") = e.error;
+                error.attr("strerror") = e.strerror;
+                error.attr("filename") = e.filename;
+            }
+            PyErr_SetObject(type.ptr(), error.ptr());
+        }
+    });
 
     m.attr("SAMPLE_COUNT") = sample_count;
     m.attr("FULL_SCALE") = full_scale;
     m.attr("PLOT_WIDTH") = plot_width;
     m.attr("PLOT_HEIGHT") = plot_height;
 
-    py::class_<harmonic>(m, "Harmonic", R"doc(One row of a harmonic table.
-
-Harmonic(order, proportion, phase=0): order 2..99, proportion 0.1..100 per
-cent of the fundamental, phase in whole degrees from 0 (taken modulo 360).
-A row the add dialog would refuse raises ValueError with its message, e.g.
-"Amplitude data error !". Numbers or texts as typed into the dialog.)doc")
-        .def(py::init(&make_harmonic), py::arg("order"), py::arg("proportion"), py::arg("phase") = 0,
-             "Harmonic(order, proportion, phase=0)")
-        .def_readonly("order", &harmonic::order, "The harmonic's order, 2..99.")
-        .def_readonly("proportion", &harmonic::proportion, "Amplitude in per cent of the fundamental.")
-        .def_readonly("phase", &harmonic::phase, "Phase in degrees.")
-        .def(
-            "__iter__", [](const harmonic &h) { return py::iter(py::make_tuple(h.order, h.proportion, h.phase)); },
-            "The row as (order, proportion, phase).")
-        .def(
-            "__eq__",
-            [](const harmonic &a, const harmonic &b) {
-                return a.order.equal(b.order) && a.proportion.equal(b.proportion) && a.phase.equal(b.phase);
-            },
-            py::is_operator())
-        .def("__repr__", [](const harmonic &h) {
-            return "Harmonic(order=" + std::string(py::repr(h.order)) + ", proportion="
-                + std::string(py::repr(h.proportion)) + ", phase=" + std::string(py::repr(h.phase)) + ")";
-        });
-
     py::class_<waveform_file>(m, "WaveformFile", R"doc(A .wvt or CSV file as the window's Open command reads it.
 
-Made by read(). The output settings are those the window's fields take from
+Made by read(); picklable (with what was read: the file itself is not
+needed again). The output settings are those the window's fields take from
 the file (limited to their ranges), None where the file does not name them.)doc")
         .def_readonly("path", &waveform_file::path, "The path as given to read().")
         .def_property_readonly(
@@ -724,6 +1056,7 @@ the file (limited to their ranges), None where the file does not name them.)doc"
                 return py::int_(f.file.layout.column);
             },
             "The field (1 = first) of a CSV file the samples came from; None for a .wvt file.")
+        .def(py::pickle(&file_state, &file_from_state))
         .def("__repr__", [](const waveform_file &f) {
             return "<tonara.WaveformFile " + std::string(py::repr(f.path)) + " kind="
                 + (f.file.kind == waveform_kind::wvt ? "'wvt'" : "'csv'")
@@ -769,14 +1102,15 @@ file that is not CSV.)doc");
 
     m.def("wvt_text", &wvt_text, py::arg("samples_or_table"), py::arg("frequency") = py::none(),
           py::arg("amplitude") = py::none(), py::arg("offset") = py::none(), py::arg("date") = py::none(),
-          R"doc(wvt_text(samples_or_table, frequency=None, amplitude=None, offset=None, date=None) -> bytes
+          py::kw_only(), py::arg("strict") = false,
+          R"doc(wvt_text(samples_or_table, frequency=None, amplitude=None, offset=None, date=None, *, strict=False) -> bytes
 
 The bytes of the .wvt file the window saves, see write_wvt().)doc");
 
     m.def("write_wvt", &write_wvt, py::arg("path"), py::arg("samples_or_table"),
           py::arg("frequency") = py::none(), py::arg("amplitude") = py::none(),
-          py::arg("offset") = py::none(), py::arg("date") = py::none(),
-          R"doc(write_wvt(path, samples_or_table, frequency=None, amplitude=None, offset=None, date=None)
+          py::arg("offset") = py::none(), py::arg("date") = py::none(), py::kw_only(), py::arg("strict") = false,
+          R"doc(write_wvt(path, samples_or_table, frequency=None, amplitude=None, offset=None, date=None, *, strict=False)
 
 Writes the .wvt file the window (and tonara-cli) writes, byte for byte. The
 file is written whole or not at all: an existing file is replaced only once
@@ -795,8 +1129,17 @@ fields' ranges (0.001 Hz..2 MHz, 1 mV..10 V, -5..5 V). None means 1000 Hz,
 5 V and 0 V, or the value a read .wvt file names. date is a datetime.datetime
 or a "yyyy-MM-dd hh:mm:ss" text; None is the current local time.
 
+What the device would not take gives a DeviceRuleWarning (a UserWarning)
+each, where tonara-cli warns: a name not ending in .wvt or longer than 8
+characters before it, a setting limited to its range. strict=True raises
+DeviceRuleError (a ValueError) for the first of them instead, and writes
+nothing.
+
+samples_or_table may also be a path, read as read() reads it.
+
 Raises ValueError for refused rows, samples or dates, FileError when the
-file cannot be written.)doc");
+file cannot be written (MissingFileError or FilePermissionError, with errno,
+when the system refuses).)doc");
 
     m.def("render", &render, py::arg("waveform"), py::arg("scale") = 1,
           R"doc(render(waveform, scale=1) -> numpy.ndarray
@@ -827,6 +1170,23 @@ For a WaveformFile also the file, its reader, the fields and settings the
 window shows and a CSV file's layout, column and data range. waveform is a
 WaveformFile, a harmonic table or samples, taken as `periods` periods
 (1..half the sample count).)doc");
+
+    m.def("analyse", &analyse, py::arg("waveform"), py::kw_only(), py::arg("nearest") = false,
+          py::arg("max_seconds") = 30.0,
+          R"doc(analyse(waveform, *, nearest=False, max_seconds=30.0) -> list[Harmonic]
+
+The harmonic table whose synthesis writes exactly the samples of a
+synthesised file, as tonara-cli analyse prints it: Harmonic rows in
+ascending order, proportions with at most three decimals, phases 0..359.
+waveform is a path, a WaveformFile or 32768 samples (taken truncated to
+whole units, as a .wvt file holds them).
+
+When no table found writes exactly the samples (a table typed with more
+decimals, an edited or recorded file), or the search takes longer than
+max_seconds, raises AnalysisError (a ValueError) saying how far the nearest
+table found lies, with that table as its nearest attribute; nearest=True
+returns it instead, with a UserWarning. Samples that are not 32768 raise
+AnalysisError whatever nearest says.)doc");
 
     m.def("parse_frequency", [](const std::string &text) { return parse_setting(text, frequency_entry); },
           py::arg("text"),

@@ -49,7 +49,7 @@ def test_harmonic_shows_its_row():
     h = tonara.Harmonic(5, 20, 90)
     assert (h.order, h.proportion, h.phase) == (5, 20, 90) == tuple(h)
     assert repr(h) == "Harmonic(order=5, proportion=20, phase=90)"
-    assert h == tonara.Harmonic(5, 20, 90) and h != tonara.Harmonic(5, 20, 0) and h != (5, 20, 90)
+    assert h == tonara.Harmonic(5, 20, 90) and h != tonara.Harmonic(5, 20, 0) and h == (5, 20, 90)
 
 
 @pytest.mark.parametrize("table, message", [

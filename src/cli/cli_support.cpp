@@ -286,19 +286,7 @@ QCommandLineOption strict_option()
 bool check_device_rules(const command_line &line, const QString &output, const QStringList &limited,
                         QStringList &problems, int &status)
 {
-    problems.clear();
-    const QString name = output.mid(output.lastIndexOf(QLatin1Char('/')) + 1);
-    const QString suffix = QStringLiteral(".wvt");
-    if (!name.endsWith(suffix))
-        problems << QStringLiteral("the device loads only files named *.wvt, not \"%1\"").arg(name);
-    // Without the suffix, the name before whatever suffix it has is what would count.
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString base = name.endsWith(suffix) ? name.chopped(suffix.size()) : dot > 0 ? name.left(dot) : name;
-    if (base.size() > 8)
-        problems << QStringLiteral("the device loads only names of at most 8 characters before .wvt; "
-                                   "\"%1\" has %2")
-                        .arg(base)
-                        .arg(base.size());
+    problems = device_name_problems(output);
     problems << limited;
     if (problems.isEmpty())
         return true;

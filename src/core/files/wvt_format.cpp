@@ -479,4 +479,22 @@ int first_unwritable_sample(const csv_samples &csv)
     return -1;
 }
 
+QStringList device_name_problems(const QString &path)
+{
+    QStringList problems;
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString suffix = QStringLiteral(".wvt");
+    if (!name.endsWith(suffix))
+        problems << QStringLiteral("the device loads only files named *.wvt, not \"%1\"").arg(name);
+    // Without the suffix, the name before whatever suffix it has is what would count.
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = name.endsWith(suffix) ? name.chopped(suffix.size()) : dot > 0 ? name.left(dot) : name;
+    if (base.size() > 8)
+        problems << QStringLiteral("the device loads only names of at most 8 characters before .wvt; "
+                                   "\"%1\" has %2")
+                        .arg(base)
+                        .arg(base.size());
+    return problems;
+}
+
 } // namespace tonara

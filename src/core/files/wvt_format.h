@@ -6,6 +6,8 @@
 #include "core/common/device.h"
 #include "core/files/csv_format.h"
 
+#include <QStringList>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,5 +79,9 @@ wvt_contents read_wvt(byte_source &in, int previous_length);
 // five-decimal text is longer than the reader takes for one value. -1 when
 // every sample compose_csv_sourced_wvt writes reads back.
 int first_unwritable_sample(const csv_samples &csv);
+
+// What the device would not load about a file of this path: a name without
+// the .wvt suffix, or longer than 8 characters before it. Empty when none.
+QStringList device_name_problems(const QString &path);
 
 } // namespace tonara
