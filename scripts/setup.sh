@@ -19,6 +19,7 @@ test_packages=(
   time                                      # peak memory in measure-memory.sh
   libxcb1-dev                               # the map watcher of measure-window.sh
   python3-dev pybind11-dev python3-numpy python3-pytest # the Python module and its tests
+  python3-venv python3-pip python3-setuptools python3-wheel # pip install . of the module, checked offline
 )
 
 packages=("${run_packages[@]}")

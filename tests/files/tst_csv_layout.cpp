@@ -84,6 +84,8 @@ private slots:
     void sample_values_data();
     void sample_values();
     void long_block_counted_from_the_file();
+    void line_budget_data();
+    void line_budget();
     void block_cut_by_a_long_line_data();
     void block_cut_by_a_long_line();
 };
@@ -162,6 +164,28 @@ void tst_csv_layout::shapes_data()
     QTest::newRow("six columns of a table, not a count in field 6")
         << QByteArray("a,b,c,d,e,f\n1,2,3,4,5,6\n3,1,2,5,6,7\n") << "detected" << 1
         << std::vector<double>{1, 3};
+    // A scope's settings per channel above the names: "NO" is a setting's
+    // value, not the heading "No." of an index column.
+    QTest::newRow("settings values above the names, quoted")
+        << QByteArray("\"Model = \",\"SDX\",\"SDX\"\r\n\"Inverted = \",\"NO\",\"NO\"\r\n"
+                      "\"Probe: \",\"#\",\"10X\"\r\n"
+                      "\"Time\",\"CH1\",\"CH2\"\r\n0,0.5,1\r\n1e-6,0.7,2\r\n2e-6,0.1,3\r\n")
+        << "detected" << 2 << std::vector<double>{0.5, 0.7, 0.1};
+    QTest::newRow("a setting's value the nearest text of a field with no name")
+        << QByteArray("Inverted = ,NO,NO\nTime\n0,0.5,1\n1e-6,0.7,2\n2e-6,0.1,3\n")
+        << "detected" << 2 << std::vector<double>{0.5, 0.7, 0.1};
+    QTest::newRow("the column's own name, not a word two lines above it")
+        << QByteArray("Channel,#,#\nTime,CH1,CH2\n0,0.5,1\n1e-6,0.7,2\n2e-6,0.1,3\n")
+        << "detected" << 2 << std::vector<double>{0.5, 0.7, 0.1};
+    QTest::newRow("quoted fields separated by semicolons")
+        << QByteArray("\"t\";\"v\"\n\"0\";\"1.5\"\n\"1\";\"2.5\"\n\"2\";\"0.5\"\n")
+        << "detected" << 2 << std::vector<double>{1.5, 2.5, 0.5};
+    QTest::newRow("quoted fields separated by tabs, commas inside the quotes")
+        << QByteArray("\"Time, s\"\t\"Volt, V\"\n\"0\"\t\"1.5\"\n\"1\"\t\"2.5\"\n\"2\"\t\"0.5\"\n")
+        << "detected" << 2 << std::vector<double>{1.5, 2.5, 0.5};
+    QTest::newRow("a quoted number with more after its quote is no number")
+        << QByteArray("\"0\";1.5\n\"1\";2.5\n\"2\";0.5\n") << "detected" << 2
+        << std::vector<double>{1.5, 2.5, 0.5};
     QTest::newRow("written layout: count in field 6 of line 2")
         << QByteArray("Volt,Time,,,,Record Length\n0.00,0.0,,,,3\n0.71,0.1\n1.00,0.2\n")
         << "written" << 1 << std::vector<double>{0, 0.71, 1};
@@ -358,6 +382,51 @@ void tst_csv_layout::longer_than_a_waveform()
     QVERIFY(part.layout.more_lines);
     QCOMPARE(data_line_count(part.layout, true), QString("more than 33768"));
     QCOMPARE(data_line_count(part.layout, false), QString("超过 33768"));
+}
+
+// Only the lines the reader takes count against what it reads: blank lines
+// (a CR CR LF line end leaves one after every line) and a long preamble
+// never cut samples, and a cut names the samples really read.
+void tst_csv_layout::line_budget_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<int>("samples");     // read
+    QTest::addColumn<long long>("lines"); // data lines counted
+
+    auto lines = [](int count, const char *end) {
+        QByteArray text;
+        for (int i = 0; i < count; ++i)
+            text += QByteArray::number(i * 1e-6, 'g', 8) + ',' + QByteArray::number(i % 7 - 3) + end;
+        return text;
+    };
+    QByteArray preamble;
+    for (int i = 0; i < 1000; ++i)
+        preamble += "Setting " + QByteArray::number(i) + ",value\n";
+    QTest::newRow("CR CR LF, 17000 samples") << "t,v\r\r\n" + lines(17000, "\r\r\n") << "detected" << 17000
+                                             << 17000LL;
+    QTest::newRow("CR CR LF, a whole waveform") << "t,v\r\r\n" + lines(sample_count, "\r\r\n") << "detected"
+                                                << sample_count << (long long)sample_count;
+    QTest::newRow("1000 lines of settings, 32000 samples") << preamble + "t,v\n" + lines(32000, "\n") << "detected"
+                                                           << 32000 << 32000LL;
+    QTest::newRow("1000 lines of settings, 33000 samples") << preamble + "t,v\n" + lines(33000, "\n") << "detected"
+                                                           << sample_count << 33000LL;
+}
+
+void tst_csv_layout::line_budget()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, layout);
+    QFETCH(int, samples);
+    QFETCH(long long, lines);
+    QBuffer buffer(&file);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    const csv_reading read = read_csv_device(buffer);
+    QVERIFY2(read.accepted, qPrintable(read.reason));
+    QCOMPARE(QString(layout_name(read.layout.kind)), layout);
+    QCOMPARE(int(read.csv.samples.size()), samples);
+    QCOMPARE(read.layout.kind == csv_layout_kind::written ? read.csv.present : read.layout.data_lines, lines);
+    QVERIFY(!read.layout.more_lines);
 }
 
 void tst_csv_layout::long_block_counted_from_the_file()

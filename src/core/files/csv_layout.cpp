@@ -16,9 +16,6 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-// Settings blocks before the data are tens of lines long; the data block is
-// looked for among this many lines and may then run on to the end.
-constexpr std::size_t probe_lines = 4096;
 // Columns whose numbers take part in finding the block and its axes.
 constexpr int mask_columns = 64;
 // Lines above the block searched for the names of its columns.
@@ -114,11 +111,19 @@ void for_each_field(std::string_view line, char separator, Take take)
             while ((close = line.find('"', close)) != npos && close + 1 < line.size()
                    && line[close + 1] == '"')
                 close += 2;
+            std::size_t after = close == npos ? line.size() : close + 1;
+            while (after < line.size() && line[after] != separator && is_blank(line[after]))
+                ++after;
             if (close == npos) {
                 text = line.substr(start + 1);
-            } else {
+            } else if (after == line.size() || line[after] == separator) {
                 text = line.substr(start + 1, close - start - 1);
-                end = line.find(separator, close + 1);
+                end = after == line.size() ? npos : after;
+            } else {
+                // More after the closing quote ("0";1.5 read with commas):
+                // not a quoted field but text, up to the next separator.
+                end = line.find(separator, after);
+                text = line.substr(start, end == npos ? npos : end - start);
             }
         } else {
             end = line.find(separator, start);
@@ -339,6 +344,16 @@ bool is_axis_name(std::string_view heading)
     return false;
 }
 
+std::string_view field_of(std::string_view line, char separator, int column);
+
+// "Inverted = ,NO,NO" or "Probe: ,10X": a setting named in its first field,
+// its values in the others.
+bool is_settings_line(std::string_view line, char separator)
+{
+    const std::string_view key = field_of(line, separator, 1);
+    return !key.empty() && (key.back() == '=' || key.back() == ':');
+}
+
 std::string_view field_of(std::string_view line, char separator, int column)
 {
     std::string_view found;
@@ -350,6 +365,19 @@ std::string_view field_of(std::string_view line, char separator, int column)
     return found;
 }
 
+// Whether the separator occurs outside the quotes of a line.
+bool has_separator(std::string_view line, char separator)
+{
+    bool quoted = false;
+    for (char c : line) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == separator && !quoted)
+            return true;
+    }
+    return false;
+}
+
 // The separator that makes the most lines all numbers: a comma, else a
 // semicolon or a tab as some exports use.
 char choose_separator(const std::vector<std::string_view> &lines)
@@ -359,7 +387,7 @@ char choose_separator(const std::vector<std::string_view> &lines)
     for (char separator : {',', ';', '\t'}) {
         std::size_t pure = 0;
         for (std::string_view line : lines)
-            if (line.find(separator) != npos || separator == ',')
+            if (separator == ',' || has_separator(line, separator))
                 pure += shape_of(line, separator).pure ? 1 : 0;
         if (pure > best_pure) {
             best = separator;
@@ -474,8 +502,12 @@ csv_contents read_csv_layout(std::string_view text, const csv_options &options, 
     {
         any_lines lines(text);
         std::string_view line;
-        while (heads.size() < probe_lines && lines.next(line))
+        int filled = 0; // lines that are not blank: CR CR LF files have a blank one after each
+        while (filled < csv_probe_lines && lines.next(line)) {
             heads.push_back(line);
+            if (!trimmed(line).empty())
+                ++filled;
+        }
     }
     layout.separator = choose_separator(heads);
     std::vector<probed> probe;
@@ -528,7 +560,7 @@ csv_contents read_csv_layout(std::string_view text, const csv_options &options, 
             break;
         start = i;
     }
-    std::vector<std::string_view> headings;
+    std::vector<std::string_view> headings; // nearest first
     for (std::size_t i = start; i-- > 0 && int(headings.size()) < name_lines;)
         if (!probe[i].shape.blank)
             headings.push_back(probe[i].text);
@@ -608,10 +640,17 @@ csv_contents read_csv_layout(std::string_view text, const csv_options &options, 
         // The first column that is not an axis. A column that only steps
         // like one (not named as one) is still the samples when nothing else
         // is: a bare ramp, or a ramp beside its index.
+        // A column's own heading is the nearest text in its field above
+        // the block; a settings line's values ("Inverted = ","NO") are no
+        // heading, nor is anything above the heading itself.
         auto named = [&](int column) {
-            for (std::string_view heading : headings)
-                if (is_axis_name(field_of(heading, layout.separator, column)))
-                    return true;
+            for (std::string_view heading : headings) {
+                if (is_settings_line(heading, layout.separator))
+                    continue;
+                const std::string_view name = field_of(heading, layout.separator, column);
+                if (!name.empty())
+                    return is_axis_name(name);
+            }
             return false;
         };
         int chosen = 0;

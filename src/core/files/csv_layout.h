@@ -30,6 +30,11 @@ enum class csv_refusal {
     column_not_a_number, // the column asked for holds something else
 };
 
+// Lines before the data block (headings, instrument settings) are looked
+// through up to this many, blank lines not counted; the block found may then
+// run on to the end.
+constexpr int csv_probe_lines = 4096;
+
 // The highest field a caller may name for the samples.
 constexpr int max_csv_column = 9999;
 

@@ -35,6 +35,18 @@ private:
 
 } // namespace
 
+namespace {
+
+bool blank_line(std::string_view line)
+{
+    for (char c : line)
+        if (c != ' ' && c != '\t')
+            return false;
+    return true;
+}
+
+} // namespace
+
 csv_lines read_csv_lines(QIODevice &in)
 {
     csv_lines result;
@@ -75,7 +87,10 @@ csv_lines read_csv_lines(QIODevice &in)
                 return result;
             }
             if (end != std::string_view::npos) {
-                ++lines;
+                // Only lines with something in them count: blank ones cost
+                // nothing to read, and CR CR LF files have one per line.
+                if (!blank_line(std::string_view(result.text).substr(line_start, length)))
+                    ++lines;
                 if (piece[end] == '\r') {
                     if (at == piece.size())
                         after_cr = true;

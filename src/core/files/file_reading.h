@@ -19,10 +19,11 @@ namespace tonara {
 // Bytes taken from the device per read.
 constexpr int read_piece_size = 16384;
 
-// Lines of a CSV file that are read at most: room for lines before the data
-// block (headings, instrument settings), a full block of samples and a few
-// more. Lines beyond them are never read.
-constexpr int csv_leading_lines = 128;
+// Lines of a CSV file that are read at most, blank lines not counted (a
+// CR CR LF line end makes one after every line): room for the lines before
+// the data block that the layout looks through, a full block of samples and
+// a few more. Lines beyond them are never read.
+constexpr int csv_leading_lines = csv_probe_lines;
 constexpr int csv_lines_read = csv_leading_lines + sample_count + 8;
 
 // The longest CSV line read, without its line end. A longer line belongs to
@@ -39,7 +40,7 @@ constexpr std::size_t csv_text_limit = 16 * 1024 * 1024;
 constexpr qint64 csv_count_bytes = 16 * 1024 * 1024;
 
 // The leading lines of a CSV file, as they are in the file (line ends
-// included), at most csv_lines_read of them, and none from the first line
+// included), at most csv_lines_read of them that are not blank, and none from the first line
 // longer than csv_line_limit, or going past csv_text_limit, on. LF, CR LF and
 // a lone CR each end a line.
 struct csv_lines

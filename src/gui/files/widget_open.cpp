@@ -160,13 +160,13 @@ bool Widget::show_csv_file(const QString &path, const tonara::opened_waveform &f
     if (!file.accepted)
         return false;
     if (file.layout.kind != tonara::csv_layout_kind::written
-        && file.layout.data_lines > tonara::sample_count)
+        && file.layout.data_lines > file.csv.count)
         QMessageBox::warning(
             this, tonara::pick({"warning", "警告"}),
             tonara::pick({"The file holds %1 data lines; only the first %2 are read.",
                           "文件中有 %1 行数据，只读取了前 %2 行。"})
                 .arg(tonara::data_line_count(file.layout, english_mode))
-                .arg(tonara::sample_count));
+                .arg(file.csv.count));
     file_length = file.csv.count;
     datarange_min = file.csv.range_min;
     datarange_max = file.csv.range_max;
