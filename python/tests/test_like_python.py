@@ -183,12 +183,12 @@ def test_analyse_refuses_what_no_table_reproduces(tmp_path):
     samples = numpy.trunc(tonara.synthesize(four_decimals))
     with pytest.raises(tonara.AnalysisError, match="no table reproduces it exactly; the nearest table found "
                                                    "writes [0-9]+ samples differently, by up to 1 units") as raised:
-        tonara.analyse(samples)
+        tonara.analyse(samples, max_seconds=3600)  # no refusal for a busy machine's sake
     error = raised.value
     assert isinstance(error, ValueError) and error.differing > 0 and error.largest_difference == 1
     assert len(error.nearest) == 9 and all(type(row) is tonara.Harmonic for row in error.nearest)
     with pytest.warns(UserWarning, match="the table returned is not exact"):
-        assert tonara.analyse(samples, nearest=True) == error.nearest
+        assert tonara.analyse(samples, nearest=True, max_seconds=3600) == error.nearest
     with pytest.raises(tonara.AnalysisError, match=r"no exact table found within 0\.001 s"):
         tonara.analyse(samples, max_seconds=0.001)
     with pytest.raises(tonara.AnalysisError, match="it holds 8 samples, not 32768") as raised:

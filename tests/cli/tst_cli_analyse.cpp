@@ -27,6 +27,9 @@ run_result run_with_input(const QStringList &arguments, const QByteArray &input)
 }
 
 constexpr int slow_analysis_ms = 10 * 60 * 1000;
+// The search's own limit, far beyond the test's: a busy machine or the
+// sanitizers must not turn a slow search into a refusal.
+const QString no_time_limit = QStringLiteral("100000");
 
 // A random table in ascending order with proportions of up to three decimals,
 // none below lowest thousandths of a per cent.
@@ -101,8 +104,8 @@ void tst_cli_analyse::round_trip()
 
     // The hardest full tables take seconds in a release build and minutes
     // under the sanitizers.
-    const run_result analysed = run_cli({"analyse", first}, QProcessEnvironment::systemEnvironment(),
-                                        QString(), slow_analysis_ms);
+    const run_result analysed = run_cli({"analyse", first, "--max-seconds", no_time_limit},
+                                        QProcessEnvironment::systemEnvironment(), QString(), slow_analysis_ms);
     QVERIFY2(analysed.status == 0, analysed.err.constData());
     QCOMPARE(analysed.err, QByteArray());
     const QStringList lines = QString::fromUtf8(analysed.out).split('\n', Qt::SkipEmptyParts);
@@ -191,6 +194,8 @@ void tst_cli_analyse::cases()
         QVERIFY(write_bytes(file, bytes.left(data) + values.join(',')));
     }
 
+    if (!options.contains("--max-seconds"))
+        options << "--max-seconds" << no_time_limit;
     const run_result r = run_cli(QStringList{"analyse", file} << options, QProcessEnvironment::systemEnvironment(),
                                  QString(), slow_analysis_ms);
     QVERIFY(r.finished);

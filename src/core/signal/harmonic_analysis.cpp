@@ -113,7 +113,7 @@ recovered_table recover_table(const double *samples, int count, const recovery_w
     }
 
     // The integer model, rebuilt at each table it led to that fits better.
-    for (int rebuild = 0; rebuild < model_rebuilds && best.wrong > 0 && !table.rows.empty()
+    for (int rebuild = 0; rebuild < model_rebuilds && !table.stopped && best.wrong > 0 && !table.rows.empty()
                           && best.largest <= search_reach; ++rebuild) {
         synthesizer.synthesize(table.rows, wave.data());
         edge_model model(samples, table.rows, wave.data());
@@ -144,7 +144,7 @@ recovered_table recover_table(const double *samples, int count, const recovery_w
     // sample within a few units: one further off is no synthesis of a table
     // near it, and stepping would only cost time.
     auto search_steps = [&](int rounds, int most_kicks) {
-        if (best.wrong == 0 || table.rows.empty() || best.largest > search_reach)
+        if (table.stopped || best.wrong == 0 || table.rows.empty() || best.largest > search_reach)
             return;
         step_search search(samples, table.rows);
         auto take_first_better = [&](const std::vector<step_search::scored> &candidates, std::size_t count) {
@@ -166,7 +166,7 @@ recovered_table recover_table(const double *samples, int count, const recovery_w
         std::vector<harmonic_value> best_rows = table.rows;
         fit best_met = best;
         int kicks = 0;
-        for (int round = 0; round < rounds && best.wrong > 0; ++round) {
+        for (int round = 0; round < rounds && best.wrong > 0 && !table.stopped; ++round) {
             const std::vector<step_search::scored> singles = search.single_steps();
             if (!take_first_better(singles, singles_tried)
                 && !take_first_better(search.combinations(singles, best.outside, pair_work), pairs_tried)) {
@@ -257,7 +257,8 @@ recovered_table recover_table(const double *samples, int count, const recovery_w
                 table.rows = kept;
         }
     };
-    for (int pass = 0; pass < refine_passes && best.outside > 0 && tries < refine_budget; ++pass) {
+    for (int pass = 0; pass < refine_passes && !table.stopped && best.outside > 0 && tries < refine_budget;
+         ++pass) {
         const fit before = best;
         scale_rows();
         for (int r = int(table.rows.size()) - 1; r >= 0 && best.outside > 0 && tries < refine_budget; --r) {
