@@ -22,6 +22,7 @@
 #include <vector>
 
 class QMenu;
+class QSessionManager;
 class QStandardItemModel;
 struct WidgetUi;
 
@@ -114,6 +115,7 @@ private:
     // the table synthesised.
     void show_waveform();
     void show_title();
+    void commit_session_data(QSessionManager &manager);
 
     // The question before unsaved changes are left. False when the user
     // chose to stay (only offered when closing, with Cancel) or when saving
