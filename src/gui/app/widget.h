@@ -79,6 +79,12 @@ public:
     document_view<bool> saved;         // no unsaved changes
     document_view<int> file_length;    // samples of the last file read
 
+    // For features that show or extend the waveform (a measuring view, a
+    // capture's extracted period): read its source, follow waveform_changed,
+    // put a new kind of source in with set_source. Table edits go through
+    // replace_table, so that they can be undone.
+    waveform_document &waveform() { return document; }
+
     // The whole table replaced by rows of (order, proportion, phase) texts,
     // each order at most once, as one undoable command called text (for
     // instance "Fit of a square wave"). The waveform is then the table's.
