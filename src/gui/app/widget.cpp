@@ -65,6 +65,8 @@ Widget::Widget(QWidget *parent)
     connect(&undo_stack, &QUndoStack::indexChanged, this,
             [this] { set_saved(undo_stack.isClean()); });
     install_shortcuts();
+    ui->tableView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->tableView, &QTableView::customContextMenuRequested, this, &Widget::show_table_menu);
     setAcceptDrops(true);
 }
 
@@ -83,6 +85,7 @@ void Widget::install_shortcuts()
     bind(QKeySequence(Qt::CTRL + Qt::Key_N), [this] { ui->add_signal->click(); });
     bind(QKeySequence(Qt::Key_Delete), [this] { ui->del_signal->click(); });
     bind(QKeySequence(Qt::Key_F1), [this] { ui->about_software->click(); });
+    bind(QKeySequence(Qt::CTRL + Qt::Key_M), [this] { open_measuring_view(); });
     bind(QKeySequence(Qt::CTRL + Qt::Key_Z), [this] { undo_stack.undo(); });
     bind(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z), [this] { undo_stack.redo(); });
     bind(QKeySequence(Qt::CTRL + Qt::Key_Y), [this] { undo_stack.redo(); });

@@ -21,6 +21,9 @@
 
 class QStandardItemModel;
 struct WidgetUi;
+namespace tonara {
+class measuring_view;
+}
 
 class Widget : public QWidget
 {
@@ -42,6 +45,10 @@ public:
     int synthesize_wave();
     int draw_plots(const double *samples, int count);
     void fft(const tonara::complex_value *in, tonara::complex_value *out, int k);
+    // The measuring view of the waveform on show, made when first asked for
+    // and fed on every redraw while it is open.
+    void open_measuring_view();
+    tonara::measuring_view *measuring_view() const { return measuring; }
 
     // Waveform files (files/).
     bool write_wave_file(const QString &path);
@@ -74,6 +81,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private slots:
     void on_add_signal_clicked();
@@ -89,6 +97,8 @@ private slots:
 
 private:
     void render_plots_for_screen();
+    void feed_measuring_view(const double *samples, int count);
+    void show_table_menu(const QPoint &at);
 
     friend class table_command;
     friend class cell_delegate;
@@ -133,4 +143,5 @@ private:
     tonara::wave_synthesizer synthesizer;
     std::vector<tonara::harmonic_value> table_rows; // reused by every synthesis
     tonara::plot_builder plots;
+    tonara::measuring_view *measuring = nullptr; // a window of its own, deleted with this one
 };

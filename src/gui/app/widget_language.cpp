@@ -3,6 +3,7 @@
 #include "gui/app/widget.h"
 
 #include "core/language/language.h"
+#include "measure/measuring_view.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -21,6 +22,8 @@ void Widget::apply_language()
     tonara::store_language_setting(QString::fromLatin1(tonara::settings_file_name),
                                    english_mode);
     reset_header_and_orders();
+    if (measuring)
+        measuring->apply_language();
 }
 
 void Widget::on_help_clicked()
