@@ -41,6 +41,8 @@ figures_panel::figures_panel(QWidget *parent) : QWidget(parent)
         grid->addWidget(values_[std::size_t(i)], i, 1);
     }
     grid->setRowStretch(figure_count, 1);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(2);
     apply_language();
 }
 

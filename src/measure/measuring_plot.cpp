@@ -9,11 +9,19 @@
 #include <qwt_scale_div.h>
 
 #include <QKeyEvent>
+
+#include <algorithm>
 #include <QPen>
 
 namespace tonara {
 
 namespace {
+
+// Room each tick label needs, so that a small window gets fewer of them.
+constexpr int pixels_per_x_tick = 90;
+constexpr int pixels_per_wide_tick = 120; // the top scales' labels are longer
+constexpr int pixels_per_y_tick = 40;
+constexpr int most_ticks = 10;
 
 // The zoomer's rectangle on the left button; its zoom-out buttons move to
 // Ctrl so that the right button is free for the context menu.
@@ -94,12 +102,23 @@ bool measuring_plot::eventFilter(QObject *watched, QEvent *event)
     return QwtPlot::eventFilter(watched, event);
 }
 
+void measuring_plot::resizeEvent(QResizeEvent *event)
+{
+    QwtPlot::resizeEvent(event);
+    const QSize room = canvas()->size();
+    setAxisMaxMajor(xBottom, std::clamp(room.width() / pixels_per_x_tick, 2, most_ticks));
+    setAxisMaxMajor(xTop, std::clamp(room.width() / pixels_per_wide_tick, 2, most_ticks));
+    for (int axis : {yLeft, yRight})
+        setAxisMaxMajor(axis, std::clamp(room.height() / pixels_per_y_tick, 2, most_ticks));
+    replot();
+}
+
 void measuring_plot::replot()
 {
     updateAxes();
     link_axes();
     QwtPlot::replot();
-    emit visible_range_changed();
+    Q_EMIT visible_range_changed();
 }
 
 } // namespace tonara

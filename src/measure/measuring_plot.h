@@ -26,17 +26,18 @@ public:
     QRectF visible_range() const;
     QwtPlotZoomer *zoomer() const { return zoomer_; }
 
-public slots:
+public Q_SLOTS:
     void reset_zoom();
     void replot() override;
 
-signals:
+Q_SIGNALS:
     void visible_range_changed();
 
 protected:
     // Sets the top and right axes from the bottom and left ones.
     virtual void link_axes() {}
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QRectF full_;

@@ -35,6 +35,7 @@ namespace tonara {
 namespace {
 
 const QSize start_size(1000, 720);
+const QSize smallest_size(640, 480); // room for both plots' four scales beside the figures
 const char geometry_key[] = "measuring_view/geometry";
 constexpr int choices[] = {10, 20, 50, 100, 200, 500, 1000, 5000};
 
@@ -77,13 +78,15 @@ measuring_view::measuring_view(QWidget *parent) : QWidget(parent, Qt::Window)
     side_layout->addWidget(orders_label_);
     side_layout->addWidget(orders_choice_);
     side_layout->addWidget(figures_, 1);
+    side_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred); // the plots take what is left
 
     auto *layout = new QGridLayout(this);
-    layout->addWidget(time_, 0, 0);
-    layout->addWidget(time_readout_, 1, 0);
+    // The waveform across the whole width; the figures beside the spectrum.
+    layout->addWidget(time_, 0, 0, 1, 2);
+    layout->addWidget(time_readout_, 1, 0, 1, 2);
     layout->addWidget(spectrum_, 2, 0);
     layout->addWidget(spectrum_readout_, 3, 0);
-    layout->addWidget(side_, 0, 1, 4, 1);
+    layout->addWidget(side_, 2, 1, 2, 1);
     layout->setRowStretch(0, 3);
     layout->setRowStretch(2, 2);
     layout->setColumnStretch(0, 1);
@@ -104,6 +107,7 @@ measuring_view::measuring_view(QWidget *parent) : QWidget(parent, Qt::Window)
     bind(QKeySequence(Qt::Key_Escape), [this] { close(); });
     bind(QKeySequence(Qt::CTRL + Qt::Key_W), [this] { close(); });
 
+    setMinimumSize(smallest_size);
     resize(start_size);
     apply_language();
 }

@@ -53,7 +53,7 @@ public:
     bool export_to(const QString &path, bool spectrum_data, QString &reason) const;
     static bool can_write_svg();
 
-public slots:
+public Q_SLOTS:
     void ask_and_export(bool spectrum_data = false);
     void reset_zoom();
 

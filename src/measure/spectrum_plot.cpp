@@ -10,6 +10,7 @@
 #include <qwt_text.h>
 
 #include <QKeyEvent>
+#include <QPen>
 
 #include <algorithm>
 #include <cmath>
@@ -69,7 +70,6 @@ spectrum_plot::spectrum_plot(QWidget *parent) : measuring_plot(parent)
     setAxisScaleEngine(yRight, new QwtLogScaleEngine);
     bars_ = new QwtPlotCurve;
     bars_->setStyle(QwtPlotCurve::Sticks);
-    bars_->setPen(bar_color, 2);
     bars_->attach(this);
 
     marker_ = new QwtPlotMarker;
@@ -116,7 +116,8 @@ void spectrum_plot::set_waveform(const double *samples, int count, double freque
     }
     bars_->setBaseline(floor);
     bars_->setRawSamples(orders_.data(), levels_.data(), int(orders_.size()));
-    bars_->setPen(bar_color, lines_.size() > 200 ? 0 : 2);
+    // Flat ends: a level at the floor draws nothing rather than a dot.
+    bars_->setPen(QPen(bar_color, lines_.size() > 200 ? 1 : 2, Qt::SolidLine, Qt::FlatCap));
     cursor_ = std::clamp(cursor_, 1, std::max(int(lines_.size()), 1));
     marker_->setValue(cursor_, 0.0);
     const QRectF range(QPointF(0.5, floor), QPointF(std::max(int(lines_.size()), 1) + 0.5, headroom_db));
@@ -124,7 +125,7 @@ void spectrum_plot::set_waveform(const double *samples, int count, double freque
         set_full_range(range);
     else
         replot();
-    emit cursor_moved();
+    Q_EMIT cursor_moved();
 }
 
 void spectrum_plot::set_cursor(int order)
@@ -134,7 +135,7 @@ void spectrum_plot::set_cursor(int order)
     cursor_ = std::clamp(order, 1, int(lines_.size()));
     marker_->setValue(cursor_, 0.0);
     replot();
-    emit cursor_moved();
+    Q_EMIT cursor_moved();
 }
 
 int spectrum_plot::order_at(double x) const { return int(std::lround(x)); }

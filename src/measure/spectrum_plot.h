@@ -33,7 +33,7 @@ public:
     QString readout(int order) const;
     QwtPlotPicker *hover_picker() const { return hover_; }
 
-signals:
+Q_SIGNALS:
     void cursor_moved();
 
 protected:

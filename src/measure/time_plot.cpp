@@ -108,7 +108,7 @@ void time_plot::set_waveform(const double *samples, int count, double frequency)
     }
     update_cursor_markers();
     replot();
-    emit cursors_moved();
+    Q_EMIT cursors_moved();
 }
 
 void time_plot::apply_language()
@@ -126,7 +126,7 @@ void time_plot::set_cursor(int which, int sample)
     cursors_[which] = std::clamp(sample, 0, count() - 1);
     update_cursor_markers();
     replot();
-    emit cursors_moved();
+    Q_EMIT cursors_moved();
 }
 
 void time_plot::set_active_cursor(int which)

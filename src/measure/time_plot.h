@@ -44,7 +44,7 @@ public:
     int active_cursor() const { return active_; }
     void set_active_cursor(int which);
 
-signals:
+Q_SIGNALS:
     void cursors_moved();
 
 protected:
