@@ -5,6 +5,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QtConcurrent>
 
 #include <cmath>
 
@@ -43,13 +44,47 @@ figures_panel::figures_panel(QWidget *parent) : QWidget(parent)
     grid->setRowStretch(figure_count, 1);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setVerticalSpacing(2);
+    connect(&watcher_, &QFutureWatcher<waveform_report>::finished, this, &figures_panel::take_report);
     apply_language();
 }
 
 void figures_panel::set_waveform(const double *samples, int count)
 {
-    report_ = report_samples(samples, count, reported_orders);
+    pending_ = std::make_shared<const std::vector<double>>(samples, samples + std::max(count, 0));
+    if (!busy_)
+        start_report();
+}
+
+void figures_panel::start_report()
+{
+    std::shared_ptr<const std::vector<double>> samples = std::move(pending_);
+    pending_.reset();
+    busy_ = true;
+    watcher_.setFuture(QtConcurrent::run([samples] {
+        return report_samples(samples->data(), int(samples->size()), reported_orders);
+    }));
+}
+
+void figures_panel::take_report()
+{
+    if (!busy_)
+        return; // already taken by finish()
+    busy_ = false;
+    report_ = watcher_.result();
+    if (pending_) {
+        start_report(); // the samples changed meanwhile: only their figures count
+        return;
+    }
     show_values();
+    Q_EMIT figures_shown();
+}
+
+void figures_panel::finish()
+{
+    while (busy_) {
+        watcher_.waitForFinished();
+        take_report();
+    }
 }
 
 QString figures_panel::value_text(figure which) const

@@ -196,6 +196,7 @@ void measuring_view::reset_zoom()
 
 void measuring_view::paint_view(QPainter &painter) const
 {
+    figures_->finish(); // a picture holds the figures of what it shows
     painter.fillRect(rect(), palette().window());
     QwtPlotRenderer renderer;
     for (QWidget *part : {static_cast<QWidget *>(time_), static_cast<QWidget *>(spectrum_)})

@@ -20,6 +20,7 @@ namespace tonara {
 namespace {
 
 constexpr int symbols_below = 200;   // visible samples from which each one gets a mark
+constexpr int steps_per_pixel = 4;   // visible samples per pixel column below which steps are drawn
 constexpr int page_fraction = 100;   // Page Up/Down move a cursor by this part of the record
 const QColor curve_color(0, 90, 200);
 const QColor cursor_colors[2] = {QColor(200, 40, 40), QColor(20, 140, 60)};
@@ -158,8 +159,12 @@ void time_plot::link_axes()
     const QwtInterval y = axisInterval(yLeft);
     setAxisScale(yRight, y.minValue() * 100 / full_scale, y.maxValue() * 100 / full_scale);
 
+    // The steps between samples show only when a few samples share a pixel
+    // column at most; farther out a plain line draws the same picture faster.
+    const double visible = (x.maxValue() - x.minValue()) * per_unit;
+    curve_->setStyle(visible < steps_per_pixel * canvas()->width() ? QwtPlotCurve::Steps : QwtPlotCurve::Lines);
     // Close up, every sample is marked so that its step can be told apart.
-    const bool close = (x.maxValue() - x.minValue()) * per_unit < symbols_below;
+    const bool close = visible < symbols_below;
     if (close != symbols_shown_) {
         symbols_shown_ = close;
         curve_->setSymbol(close ? new QwtSymbol(QwtSymbol::Rect, QBrush(curve_color), QPen(curve_color), QSize(4, 4))

@@ -115,6 +115,9 @@ private slots:
         view->set_waveform(wave.data(), int(wave.size()), 1000.0);
         const tonara::waveform_report info = tonara::report_samples(wave.data(), int(wave.size()), 10);
         tonara::figures_panel *panel = view->figures();
+        QSignalSpy shown(panel, &tonara::figures_panel::figures_shown);
+        QVERIFY(shown.wait(8000));
+        QVERIFY(panel->current());
         QCOMPARE(panel->value_text(tonara::figures_panel::rms), QString::number(info.figures.rms, 'g', 6));
         QCOMPARE(panel->value_text(tonara::figures_panel::maximum), QString::number(info.figures.maximum, 'g', 6));
         QCOMPARE(panel->value_text(tonara::figures_panel::thd),
@@ -122,6 +125,16 @@ private slots:
                      .arg(QString::number(100 * info.levels.thd, 'g', 6),
                           QString::number(20 * std::log10(info.levels.thd), 'f', 2)));
         QCOMPARE(panel->value_text(tonara::figures_panel::periods), QStringLiteral("1"));
+
+        // Edits faster than the report: only the last one's figures are shown.
+        const std::vector<double> square = synthesized({row(3, 33.3, 0), row(5, 20, 0), row(7, 14.3, 0)});
+        view->set_waveform(wave.data(), int(wave.size()), 1000.0);
+        view->set_waveform(square.data(), int(square.size()), 1000.0);
+        QVERIFY(!panel->current());
+        panel->finish();
+        QVERIFY(panel->current());
+        const tonara::waveform_report last = tonara::report_samples(square.data(), int(square.size()), 10);
+        QCOMPARE(panel->value_text(tonara::figures_panel::rms), QString::number(last.figures.rms, 'g', 6));
     }
 
     // Cursors on the fundamental at 1 kHz: a quarter period apart is 250 µs,

@@ -11,6 +11,7 @@
 #include "core/signal/synthesis.h"
 #include "core/signal/transform.h"
 
+#include <QPointer>
 #include <QUndoStack>
 #include <QWidget>
 
@@ -48,7 +49,7 @@ public:
     // The measuring view of the waveform on show, made when first asked for
     // and fed on every redraw while it is open.
     void open_measuring_view();
-    tonara::measuring_view *measuring_view() const { return measuring; }
+    tonara::measuring_view *measuring_view() const;
 
     // Waveform files (files/).
     bool write_wave_file(const QString &path);
@@ -143,5 +144,5 @@ private:
     tonara::wave_synthesizer synthesizer;
     std::vector<tonara::harmonic_value> table_rows; // reused by every synthesis
     tonara::plot_builder plots;
-    tonara::measuring_view *measuring = nullptr; // a window of its own, deleted with this one
+    QPointer<tonara::measuring_view> measuring; // a window of its own, deleted with this one
 };

@@ -57,3 +57,5 @@ void Widget::show_table_menu(const QPoint &at)
     menu.addAction(tonara::pick(open_text), this, &Widget::open_measuring_view);
     menu.exec(ui->tableView->viewport()->mapToGlobal(at));
 }
+
+tonara::measuring_view *Widget::measuring_view() const { return measuring; }
