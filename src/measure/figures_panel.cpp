@@ -16,6 +16,7 @@ namespace {
 // As many harmonic levels as the info command gives by default; the
 // distortion counts every order the record holds either way.
 constexpr int reported_orders = 10;
+constexpr int pause_ms = 100; // no new samples for this long: the edits have paused
 
 const text_pair *const figure_names[] = {&measure_text::minimum, &measure_text::maximum,
                                          &measure_text::mean,    &measure_text::rms,
@@ -45,14 +46,19 @@ figures_panel::figures_panel(QWidget *parent) : QWidget(parent)
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setVerticalSpacing(2);
     connect(&watcher_, &QFutureWatcher<waveform_report>::finished, this, &figures_panel::take_report);
+    pause_.setSingleShot(true);
+    pause_.setInterval(pause_ms);
+    connect(&pause_, &QTimer::timeout, this, [this] {
+        if (!busy_ && pending_)
+            start_report();
+    });
     apply_language();
 }
 
 void figures_panel::set_waveform(const double *samples, int count)
 {
     pending_ = std::make_shared<const std::vector<double>>(samples, samples + std::max(count, 0));
-    if (!busy_)
-        start_report();
+    pause_.start();
 }
 
 void figures_panel::start_report()
@@ -81,6 +87,9 @@ void figures_panel::take_report()
 
 void figures_panel::finish()
 {
+    pause_.stop();
+    if (!busy_ && pending_)
+        start_report();
     while (busy_) {
         watcher_.waitForFinished();
         take_report();

@@ -1,13 +1,14 @@
 // The figures tonara-cli info gives of the shown samples, from the same
 // core report, as a column of labelled values. The report takes longer than
 // the plots (the period estimate above all), so it is made on a worker
-// thread and shown when ready; edits that come meanwhile are folded into
-// one more report of the latest samples.
+// thread once the edits pause, and shown when ready; edits that come
+// meanwhile are folded into one more report of the latest samples.
 #pragma once
 
 #include "core/files/waveform_report.h"
 
 #include <QFutureWatcher>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -46,6 +47,7 @@ private:
     waveform_report report_;
     QFutureWatcher<waveform_report> watcher_;
     std::shared_ptr<const std::vector<double>> pending_; // samples given while a report was made
+    QTimer pause_; // edits come in a run (a held key, undo after undo): wait for its end
     bool busy_ = false;
     std::array<QLabel *, figure_count> names_{};
     std::array<QLabel *, figure_count> values_{};
