@@ -13,7 +13,7 @@ constexpr text_pair percent_axis{"% of full scale", "满量程 %"};
 constexpr text_pair order_axis{"Harmonic order", "谐波次数"};
 constexpr text_pair hertz_axis{"Frequency (Hz)", "频率 (Hz)"};
 constexpr text_pair level_axis{"Level (dB)", "电平 (dB)"};
-constexpr text_pair linear_axis{"% of fundamental", "基波 %"};
+constexpr text_pair linear_axis{"% of fund.", "基波 %"};
 
 constexpr text_pair time_readout{"A: %1 = %2   B: %3 = %4   Δt = %5   1/Δt = %6",
                                  "A: %1 = %2   B: %3 = %4   Δt = %5   1/Δt = %6"};

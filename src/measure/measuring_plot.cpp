@@ -1,5 +1,6 @@
 #include "measure/measuring_plot.h"
 
+#include <qwt_painter.h>
 #include <qwt_picker_machine.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_grid.h>
@@ -7,10 +8,15 @@
 #include <qwt_plot_panner.h>
 #include <qwt_plot_zoomer.h>
 #include <qwt_scale_div.h>
+#include <qwt_scale_draw.h>
+#include <qwt_text.h>
 
 #include <QKeyEvent>
 
+#include <QLocale>
+
 #include <algorithm>
+#include <cmath>
 #include <QPen>
 
 namespace tonara {
@@ -38,11 +44,26 @@ void configure_zoomer(QwtPlotZoomer *zoomer)
     zoomer->setTrackerMode(QwtPicker::AlwaysOff);
 }
 
+// Large whole numbers in full ("2,000,000" rather than "2e+06"): hertz and samples.
+class whole_number_scale_draw : public QwtScaleDraw
+{
+public:
+    QwtText label(double value) const override
+    {
+        if (std::abs(value) >= 1e4 && std::abs(value) < 1e15 && value == std::round(value))
+            return QLocale().toString(value, 'f', 0);
+        return QwtScaleDraw::label(value);
+    }
+};
+
 } // namespace
 
 measuring_plot::measuring_plot(QWidget *parent) : QwtPlot(parent)
 {
     setCanvasBackground(Qt::white);
+    // Qwt rounds screen coordinates to whole view pixels, which a screen of
+    // more device pixels per view pixel shows as steps the samples do not have.
+    QwtPainter::setRoundingAlignment(false);
     // Four scales ask for much room; a small window may squeeze their ticks.
     setMinimumSize(240, 160);
     auto *plot_canvas = qobject_cast<QwtPlotCanvas *>(canvas());
@@ -50,6 +71,8 @@ measuring_plot::measuring_plot(QWidget *parent) : QwtPlot(parent)
         plot_canvas->setFocusPolicy(Qt::StrongFocus);
     enableAxis(xTop);
     enableAxis(yRight);
+    for (int axis : {xBottom, xTop, yLeft, yRight})
+        setAxisScaleDraw(axis, new whole_number_scale_draw);
 
     grid_ = new QwtPlotGrid;
     grid_->enableXMin(true);

@@ -72,6 +72,8 @@ measuring_view::measuring_view(QWidget *parent) : QWidget(parent, Qt::Window)
     orders_label_ = new QLabel(side_);
     orders_choice_ = new QComboBox(side_);
     orders_choice_->setObjectName(QStringLiteral("orders_choice"));
+    orders_choice_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    orders_choice_->setMinimumContentsLength(10);
     orders_label_->setBuddy(orders_choice_);
     figures_ = new figures_panel(side_);
     auto *side_layout = new QVBoxLayout(side_);

@@ -163,6 +163,9 @@ void time_plot::link_axes()
     // column at most; farther out a plain line draws the same picture faster.
     const double visible = (x.maxValue() - x.minValue()) * per_unit;
     curve_->setStyle(visible < steps_per_pixel * canvas()->width() ? QwtPlotCurve::Steps : QwtPlotCurve::Lines);
+    // Filtering rounds points to whole pixels of the view, which a denser
+    // screen would show as steps that the samples do not have.
+    curve_->setPaintAttribute(QwtPlotCurve::FilterPoints, devicePixelRatioF() <= 1);
     // Close up, every sample is marked so that its step can be told apart.
     const bool close = visible < symbols_below;
     if (close != symbols_shown_) {
