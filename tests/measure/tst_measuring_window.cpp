@@ -69,8 +69,10 @@ private slots:
             QTimer::singleShot(0, [] {
                 auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
                 QVERIFY(menu);
-                QCOMPARE(menu->actions().value(0)->text(), QStringLiteral("Measuring view\tCtrl+M"));
-                menu->actions().value(0)->trigger();
+                auto *entry = menu->findChild<QAction *>("measuring_view");
+                QVERIFY(entry);
+                QCOMPARE(entry->text(), QStringLiteral("Measuring view\tCtrl+M"));
+                entry->trigger();
                 menu->close();
             });
             emit table->customContextMenuRequested(QPoint(20, 20));

@@ -1,6 +1,7 @@
 // Widget's side of the measuring view: opening it three ways (a double click
 // on the plots, Ctrl+M, the table's context menu) and handing it every
-// waveform the window draws.
+// waveform the window draws, whatever changed the document (an edit, an
+// undo, an opened file), so that it shows the very samples of the plots.
 #include "gui/app/widget.h"
 
 #include "core/common/text_pair.h"
@@ -9,7 +10,6 @@
 
 #include <QMenu>
 #include <QMouseEvent>
-#include <QTableView>
 
 namespace {
 
@@ -26,8 +26,9 @@ void Widget::open_measuring_view()
     }
     // Fed only while open: catch up with what the window shows now.
     if (!measuring->isVisible()) {
-        if (shown_file)
-            measuring->set_waveform(shown_file->drawn.data(), int(shown_file->drawn.size()), frequency);
+        const std::vector<double> &drawn = document.source()->drawn;
+        if (!drawn.empty())
+            measuring->set_waveform(drawn.data(), int(drawn.size()), frequency);
         else
             measuring->set_waveform(wave_data.data(), tonara::sample_count, frequency);
     }
@@ -51,11 +52,12 @@ void Widget::mouseDoubleClickEvent(QMouseEvent *event)
         QWidget::mouseDoubleClickEvent(event);
 }
 
-void Widget::show_table_menu(const QPoint &at)
+void Widget::setup_measuring_view_entry()
 {
-    QMenu menu(this);
-    menu.addAction(tonara::pick(open_text), this, &Widget::open_measuring_view);
-    menu.exec(ui->tableView->viewport()->mapToGlobal(at));
+    add_table_menu_entries([this](QMenu &menu, int) {
+        menu.addAction(tonara::pick(open_text), this, &Widget::open_measuring_view)
+            ->setObjectName(QStringLiteral("measuring_view"));
+    });
 }
 
 tonara::measuring_view *Widget::measuring_view() const { return measuring; }
