@@ -9,6 +9,9 @@
 #include "gui/app/widget.h"
 #include "gui/app/widget_ui.h"
 #include "gui/harmonics/dialog.h"
+#include "measure/measuring_view.h"
+#include "measure/spectrum_plot.h"
+#include "measure/time_plot.h"
 
 #include <benchmark/benchmark.h>
 
@@ -151,7 +154,98 @@ void repaint_alone(benchmark::State &state)
 }
 BENCHMARK(repaint_alone)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
+// The measuring view's part of a live edit: what the window hands it after an
+// Add at 98 rows (figures, spectrum, both plots) until both plots have painted.
+struct view_paint_watch {
+    paint_watch time, spectrum;
+
+    explicit view_paint_watch(tonara::measuring_view &view)
+    {
+        view.time()->canvas()->installEventFilter(&time);
+        view.spectrum()->canvas()->installEventFilter(&spectrum);
+    }
+
+    void wait()
+    {
+        while (!time.painted || !spectrum.painted)
+            QApplication::processEvents(QEventLoop::AllEvents);
+        QApplication::processEvents();
+        time.painted = spectrum.painted = false;
+    }
+};
+
+void measuring_view_update_98_rows(benchmark::State &state)
+{
+    window_under_test test;
+    while (test.rows() < 98)
+        test.add_row();
+    test.window.open_measuring_view();
+    tonara::measuring_view &view = *test.window.measuring_view();
+    view_paint_watch watch(view);
+    watch.wait();
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        view.set_waveform(test.window.wave_data.data(), tonara::sample_count, test.window.frequency);
+        watch.wait();
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    }
+}
+BENCHMARK(measuring_view_update_98_rows)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// Click OK to the repaint of both the window and the open view.
+void click_ok_to_repaint_98th_row_view_open(benchmark::State &state)
+{
+    window_under_test test;
+    while (test.rows() < 97)
+        test.add_row();
+    test.window.open_measuring_view();
+    view_paint_watch watch(*test.window.measuring_view());
+    watch.wait();
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        test.add_row(&clock);
+        watch.wait();
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        state.PauseTiming();
+        test.delete_row(97);
+        watch.wait();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(click_ok_to_repaint_98th_row_view_open)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// Ctrl+M in a window of 98 rows to the view's first painting: made, fed and shown.
+void open_measuring_view_98_rows(benchmark::State &state)
+{
+    window_under_test test;
+    while (test.rows() < 98)
+        test.add_row();
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        test.window.open_measuring_view();
+        view_paint_watch watch(*test.window.measuring_view());
+        watch.wait();
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        state.PauseTiming();
+        delete test.window.measuring_view(); // the next one is made afresh
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(open_measuring_view_98_rows)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
 const bool ratios_registered[] = {
+    // The view's update may take twice the window's own: at least 0.5.
+    bench::add_ratio({"measuring view's live update, 98 rows (vs the window's click OK to repaint)",
+                      "measuring_view_update_98_rows/iterations:30/manual_time",
+                      "click_ok_to_repaint_98th_row/iterations:30/manual_time", 0.5, 0, true, true}),
+    bench::add_ratio({"click OK to repaint with the measuring view open, 98th row",
+                      "click_ok_to_repaint_98th_row_view_open/iterations:30/manual_time",
+                      "click_ok_to_repaint_98th_row/iterations:30/manual_time", 0, 0, true, true}),
+    bench::add_ratio({"open the measuring view, 98 rows (under 150 ms)",
+                      "open_measuring_view_98_rows/iterations:10/manual_time",
+                      "click_ok_to_repaint_98th_row/iterations:30/manual_time", 0, 150.0, true, true}),
     bench::add_ratio({"click OK to repaint, 98th row", "click_ok_to_repaint_98th_row/iterations:30/manual_time",
                       "repaint_alone/iterations:30/manual_time", 0, 4.0, true, true}),
     bench::add_ratio({"click Delete to repaint, row 50 of 98",

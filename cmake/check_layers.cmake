@@ -1,6 +1,8 @@
 # Fails when a source file includes from a layer above its own. The layers,
-# lowest first: core/common, the rest of core, plot, cli (which draws through
-# plot), gui. A folder may include only from the folders its layer allows.
+# lowest first: core/common, the rest of core, plot and measure (the measuring
+# view, drawn by the window and by the render program), cli (which draws
+# through both), gui. A folder may include only from the folders its layer
+# allows.
 #   cmake -DSRC=<src folder> -P check_layers.cmake
 if(NOT SRC)
   message(FATAL_ERROR "usage: cmake -DSRC=<src folder> -P check_layers.cmake")
@@ -10,15 +12,16 @@ get_filename_component(SRC "${SRC}" ABSOLUTE)
 set(allowed_core_common "core/common/")
 set(allowed_core "core/")
 set(allowed_plot "core/;plot/")
-set(allowed_cli "core/;plot/;cli/")
-set(allowed_gui "core/;plot/;gui/")
+set(allowed_measure "core/;measure/")
+set(allowed_cli "core/;plot/;measure/;cli/")
+set(allowed_gui "core/;plot/;measure/;gui/")
 
 file(GLOB_RECURSE sources RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)
 set(faults 0)
 foreach(source IN LISTS sources)
   if(source MATCHES "^core/common/")
     set(layer core_common)
-  elseif(source MATCHES "^(core|plot|cli|gui)/")
+  elseif(source MATCHES "^(core|plot|measure|cli|gui)/")
     set(layer ${CMAKE_MATCH_1})
   else()
     continue()

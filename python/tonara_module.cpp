@@ -9,6 +9,7 @@
 #include "core/files/wvt_format.h"
 #include "core/harmonics/harmonic_rules.h"
 #include "core/signal/plot_builder.h"
+#include "measure/measuring_view.h"
 #include "plot/plot_render.h"
 #include "core/signal/synthesis.h"
 #include "core/signal/harmonic_analysis.h"
@@ -19,8 +20,9 @@
 #include <pybind11/pybind11.h>
 
 #include <QFile>
+#include <QApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
+#include <QThread>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -572,7 +574,7 @@ void ensure_application()
         static char *argv[] = {name, nullptr};
         // Kept for the life of the process: deleting it at exit would race
         // with the interpreter's own shutdown.
-        new QGuiApplication(argc, argv);
+        new QApplication(argc, argv); // widgets: the measuring view is drawn from them
         qInstallMessageHandler(previous);
         if (!chosen)
             qunsetenv("QT_QPA_PLATFORM");
@@ -584,9 +586,42 @@ void ensure_application()
 
 // Device pixels per plot pixel, as tonara-cli render --scale takes them.
 constexpr int largest_scale = 4;
+const QSize smallest_view_size(640, 480);
+const QSize largest_view_size(8000, 8000);
 
-py::array_t<std::uint8_t> render(const py::object &given, const py::object &scale_object)
+// The measuring view of the samples, as tonara-cli render --view measuring
+// draws it. Widgets live on the toolkit's own thread only.
+QImage measuring_picture(const std::vector<double> &samples, double frequency, QSize size, int scale)
 {
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        throw std::runtime_error("the measuring view needs a QApplication, but this process already has "
+                                 "another application object");
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        throw std::runtime_error("the measuring view is drawn on the thread that first drew with tonara only");
+    tonara::measuring_view view;
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.setFixedSize(size); // as asked, even below what the layout would like
+    view.set_waveform(samples.data(), int(samples.size()), frequency);
+    view.show();
+    return view.picture(scale);
+}
+
+QSize view_size_arg(const py::object &size)
+{
+    const auto pair = size.cast<std::pair<int, int>>();
+    const QSize given(pair.first, pair.second);
+    if (given.width() < smallest_view_size.width() || given.height() < smallest_view_size.height()
+        || given.width() > largest_view_size.width() || given.height() > largest_view_size.height())
+        throw py::value_error("size must be (width, height) from (640, 480) to (8000, 8000)");
+    return given;
+}
+
+py::array_t<std::uint8_t> render(const py::object &given, const py::object &scale_object, const std::string &view,
+                                 const py::object &size_object)
+{
+    if (view != "plots" && view != "measuring")
+        throw py::value_error("view must be \"plots\" or \"measuring\", not \"" + view + "\"");
+    const bool measuring = view == "measuring";
     if (!PyIndex_Check(scale_object.ptr()) || py::isinstance<py::bool_>(scale_object))
         throw py::type_error("scale must be a whole number, not "
                              + std::string(py::str(scale_object.get_type().attr("__name__"))));
@@ -594,6 +629,7 @@ py::array_t<std::uint8_t> render(const py::object &given, const py::object &scal
     if (scale < 1 || scale > largest_scale)
         throw py::value_error("scale must be 1.." + std::to_string(largest_scale) + ", not "
                               + std::to_string(scale));
+    const QSize view_size = measuring ? view_size_arg(size_object) : QSize(plot_width, plot_height);
     const waveform_source source = source_arg(given, sample_count);
     if (!source.file && !source.is_table) {
         const auto outside = std::count_if(source.samples.begin(), source.samples.end(),
@@ -606,16 +642,25 @@ py::array_t<std::uint8_t> render(const py::object &given, const py::object &scal
                      .arg(source.samples.size()));
     }
     ensure_application();
-    const int width = plot_width * int(scale);
-    const int height = plot_height * int(scale);
+    const int width = view_size.width() * int(scale);
+    const int height = view_size.height() * int(scale);
     py::array_t<std::uint8_t> pixels({py::ssize_t(height), py::ssize_t(width), py::ssize_t(4)});
     std::uint8_t *out = pixels.mutable_data();
     {
-        py::gil_scoped_release unlocked;
+        std::optional<py::gil_scoped_release> unlocked;
+        if (!measuring)
+            unlocked.emplace();
         const std::vector<double> samples = samples_of(source, true);
-        QImage image = make_plot_image(qreal(scale));
-        plot_builder plots;
-        render_plots(image, plots.describe(samples.data(), int(samples.size())));
+        QImage image;
+        if (measuring) {
+            const double frequency = source.file && source.file->file.frequency ? source.file->file.frequency->value
+                                                                                : startup_frequency.value;
+            image = measuring_picture(samples, frequency, view_size, int(scale));
+        } else {
+            image = make_plot_image(qreal(scale));
+            plot_builder plots;
+            render_plots(image, plots.describe(samples.data(), int(samples.size())));
+        }
         // Straight (not premultiplied) alpha, bytes in R, G, B, A order, as
         // image files and array libraries expect them.
         const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
@@ -1141,8 +1186,9 @@ Raises ValueError for refused rows, samples or dates, FileError when the
 file cannot be written (MissingFileError or FilePermissionError, with errno,
 when the system refuses).)doc");
 
-    m.def("render", &render, py::arg("waveform"), py::arg("scale") = 1,
-          R"doc(render(waveform, scale=1) -> numpy.ndarray
+    m.def("render", &render, py::arg("waveform"), py::arg("scale") = 1, py::arg("view") = "plots",
+          py::arg("size") = py::make_tuple(1200, 800),
+          R"doc(render(waveform, scale=1, view="plots", size=(1200, 800)) -> numpy.ndarray
 
 The plot image the window draws: a uint8 array of shape (422, 510, 4), RGBA
 with straight alpha, transparent outside the two plot frames; pixel for pixel
@@ -1152,6 +1198,12 @@ per pixel (tonara-cli render --scale): the same plot, sharp. waveform is a harmo
 (rescaled as the window rescales an opened file) or 1..32768 samples drawn
 as given (0..16383 fills the plot). Needs no display: the offscreen platform
 serves unless QT_QPA_PLATFORM names another one.
+
+view="measuring" gives the window's measuring view instead, size (width,
+height) pixels (times scale): the waveform in time (from a .wvt file's
+frequency, else 1 KHz) and device units, the spectrum in dB and the figures,
+as tonara-cli render --view measuring draws it. It is drawn from widgets, so
+only on the thread that first drew with tonara.
 
 With matplotlib: matplotlib.pyplot.imshow(tonara.render(table)).)doc");
 

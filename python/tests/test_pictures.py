@@ -46,6 +46,29 @@ def test_scaled_image_is_tonara_cli_render_at_that_scale(source, scale, fixture_
     assert numpy.array_equal(pixels, png_pixels((tmp_path / "plot.png").read_bytes()))
 
 
+@pytest.mark.parametrize("source", [SQUARE, "header.wvt"], ids=["square", "wvt-file"])
+def test_measuring_view_is_tonara_cli_render_of_it(source, fixture_copy, tmp_path, cli):
+    if isinstance(source, str):
+        waveform = tonara.read(fixture_copy(source))
+        given = [waveform.path]
+    else:
+        waveform, given = source, cli_harmonics(source)
+    cli("render", *given, "--view", "measuring", "--size", "900x600", "-o", tmp_path / "view.png")
+    pixels = tonara.render(waveform, view="measuring", size=(900, 600))
+    assert pixels.shape == (600, 900, 4)
+    assert numpy.array_equal(pixels, png_pixels((tmp_path / "view.png").read_bytes()))
+
+
+@pytest.mark.parametrize("arguments, message", [
+    ({"view": "scope"}, 'view must be "plots" or "measuring", not "scope"'),
+    ({"view": "measuring", "size": (100, 100)}, "size must be (width, height) from (640, 480) to (8000, 8000)"),
+])
+def test_measuring_view_arguments(arguments, message):
+    with pytest.raises(ValueError) as raised:
+        tonara.render(SQUARE, **arguments)
+    assert str(raised.value) == message
+
+
 @pytest.mark.parametrize("scale, error, message", [
     (0, ValueError, "scale must be 1..4, not 0"),
     (5, ValueError, "scale must be 1..4, not 5"),

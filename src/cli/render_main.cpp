@@ -6,8 +6,8 @@
 #include "cli/commands.h"
 #include "core/files/file_access.h"
 
+#include <QApplication>
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 int main(int argc, char *argv[])
 {
@@ -33,6 +33,7 @@ int main(int argc, char *argv[])
     // resolution the platform in use reports.
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
     int app_argc = 1;
-    QGuiApplication app(app_argc, argv);
+    // Widgets: the measuring view is drawn from the window's own widgets.
+    QApplication app(app_argc, argv);
     return run_command({"render", run_render, render_options, ".png", false}, arguments);
 }

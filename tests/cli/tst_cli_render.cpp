@@ -2,6 +2,7 @@
 #include "cli_run.h"
 
 #include "core/signal/plot_builder.h"
+#include "measure/measuring_view.h"
 #include "plot/plot_render.h"
 
 #include <QtTest>
@@ -18,6 +19,8 @@ private slots:
     void runs_without_a_display();
     void scaled_data();
     void scaled();
+    void measuring_view_data();
+    void measuring_view();
 };
 
 void tst_cli_render::same_pixels_as_the_window_data()
@@ -110,6 +113,51 @@ void tst_cli_render::scaled()
     const QImage image(made);
     QCOMPARE(image.size(), size);
     QCOMPARE(differing_pixels(image, expected), 0);
+}
+
+void tst_cli_render::measuring_view_data()
+{
+    QTest::addColumn<QStringList>("given");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("status");
+    QTest::newRow("1200x800 by default") << QStringList{"--view", "measuring"} << QSize(1200, 800) << 0;
+    QTest::newRow("small, twice as sharp")
+        << QStringList{"--view", "measuring", "--size", "640x480", "--scale", "2"} << QSize(1280, 960) << 0;
+    QTest::newRow("too small") << QStringList{"--view", "measuring", "--size", "100x300"} << QSize() << 2;
+    QTest::newRow("no height") << QStringList{"--view", "measuring", "--size", "500"} << QSize() << 2;
+    QTest::newRow("size without the view") << QStringList{"--size", "500x500"} << QSize() << 2;
+    QTest::newRow("unknown view") << QStringList{"--view", "scope"} << QSize() << 2;
+}
+
+// The measuring view's picture: the window's view drawn at the given size,
+// as the view itself draws it in this process.
+void tst_cli_render::measuring_view()
+{
+    QFETCH(QStringList, given);
+    QFETCH(QSize, size);
+    QFETCH(int, status);
+
+    window w;
+    w.add_harmonics({"3:33.3:45"});
+    const QString made = w.file("view.png");
+    const run_result r = run_cli(QStringList{"render", "--harmonic", "3:33.3:45"} << given << "-o" << made);
+    QVERIFY(r.finished);
+    QCOMPARE(r.status, status);
+    if (status != 0) {
+        QVERIFY(r.err.startsWith("tonara-cli: render: "));
+        QVERIFY(!QFile::exists(made));
+        return;
+    }
+    const QImage image(made);
+    QCOMPARE(image.size(), size);
+    const int scale = size.width() / (given.contains("640x480") ? 640 : 1200);
+    w->open_measuring_view();
+    tonara::measuring_view *view = w->measuring_view();
+    view->setFixedSize(size / scale);
+    QCoreApplication::processEvents();
+    const QImage expected = view->picture(scale);
+    QVERIFY2(differing_pixels(image, expected.convertToFormat(image.format())) < size.width() * size.height() / 50,
+             "the picture is not the window's measuring view");
 }
 
 QTEST_MAIN(tst_cli_render)

@@ -86,6 +86,7 @@ Widget::Widget(QWidget *parent)
     QGuiApplication::setFallbackSessionManagementEnabled(false);
     connect(qApp, &QGuiApplication::commitDataRequest, this, &Widget::commit_session_data);
     install_shortcuts();
+    setup_measuring_view_entry();
     setAcceptDrops(true);
 }
 
@@ -104,6 +105,7 @@ void Widget::install_shortcuts()
     bind(QKeySequence(Qt::CTRL + Qt::Key_N), [this] { ui->add_signal->click(); });
     bind(QKeySequence(Qt::Key_Delete), [this] { ui->del_signal->click(); });
     bind(QKeySequence(Qt::Key_F1), [this] { ui->about_software->click(); });
+    bind(QKeySequence(Qt::CTRL + Qt::Key_M), [this] { open_measuring_view(); });
     bind(QKeySequence(Qt::CTRL + Qt::Key_Z), [this] { document.history().undo(); });
     bind(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z), [this] { document.history().redo(); });
     bind(QKeySequence(Qt::CTRL + Qt::Key_Y), [this] { document.history().redo(); });

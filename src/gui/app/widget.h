@@ -13,6 +13,7 @@
 
 #include "gui/app/waveform_document.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -25,6 +26,9 @@ class QMenu;
 class QSessionManager;
 class QStandardItemModel;
 struct WidgetUi;
+namespace tonara {
+class measuring_view;
+}
 
 class Widget : public QWidget
 {
@@ -50,6 +54,10 @@ public:
     int synthesize_wave();
     int draw_plots(const double *samples, int count);
     void fft(const tonara::complex_value *in, tonara::complex_value *out, int k);
+    // The measuring view of the waveform on show, made when first asked for
+    // and fed on every redraw while it is open.
+    void open_measuring_view();
+    tonara::measuring_view *measuring_view() const;
 
     // Waveform files (files/).
     bool write_wave_file(const QString &path);
@@ -102,6 +110,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private slots:
     void on_add_signal_clicked();
@@ -117,6 +126,8 @@ private slots:
 
 private:
     void render_plots_for_screen();
+    void feed_measuring_view(const double *samples, int count);
+    void setup_measuring_view_entry();
     // Draws what the document's source shows: an opened file's samples, or
     // the table synthesised.
     void show_waveform();
@@ -156,4 +167,5 @@ private:
     std::vector<tonara::harmonic_value> table_rows; // reused by every synthesis
     tonara::plot_builder plots;
     std::vector<table_menu_builder> table_menu_builders;
+    QPointer<tonara::measuring_view> measuring; // a window of its own, deleted with this one
 };

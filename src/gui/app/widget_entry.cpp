@@ -4,6 +4,7 @@
 
 #include "core/output/output_entry.h"
 #include "gui/app/widget_ui.h"
+#include "measure/measuring_view.h"
 
 #include <QLineEdit>
 
@@ -12,6 +13,8 @@ void Widget::on_line_freq_editingFinished()
     const tonara::output_setting setting = tonara::frequency_entry(ui->line_freq->text());
     frequency = setting.value;
     ui->line_freq->setText(setting.text);
+    if (measuring)
+        measuring->set_frequency(frequency);
 }
 
 void Widget::on_line_amp_editingFinished()

@@ -4,6 +4,7 @@
 
 #include "core/language/language.h"
 #include "gui/app/toolkit_language.h"
+#include "measure/measuring_view.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -23,6 +24,8 @@ void Widget::apply_language()
                                    english_mode);
     tonara::use_toolkit_language(english_mode);
     reset_header_and_orders();
+    if (measuring)
+        measuring->apply_language();
 }
 
 void Widget::on_help_clicked()

@@ -49,6 +49,7 @@ int Widget::draw_plots(const double *samples, int count)
 {
     plots.describe(samples, count);
     render_plots_for_screen();
+    feed_measuring_view(samples, count);
     // Only the image changed: the buttons, labels and table need no repaint.
     const QImage &image = plot_area.image;
     update(QRect(QPoint(10, 175), image.size() / image.devicePixelRatio()));
