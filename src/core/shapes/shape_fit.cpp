@@ -53,8 +53,8 @@ int whole_degrees(double radians)
     return degrees < 0 ? degrees + 360 : degrees;
 }
 
-// The series' orders 1..99 as one period, normalised: the best a band limit allows.
-std::vector<double> band_limited_wave(const harmonic_series &series)
+// The series' orders 1..99 as one period, unscaled and without its mean.
+std::vector<double> band_limited_sum(const harmonic_series &series)
 {
     std::vector<complex_value> spectrum(sample_count);
     for (int k = 1; k < series_length; ++k)
@@ -63,6 +63,13 @@ std::vector<double> band_limited_wave(const harmonic_series &series)
     std::vector<double> wave(sample_count);
     for (int j = 0; j < sample_count; ++j)
         wave[j] = sum[j].imag(); // a·sin(kθ + φ) = Im(a·e^{iφ}·e^{ikθ})
+    return wave;
+}
+
+// Normalised: the best a band limit allows.
+std::vector<double> band_limited_wave(const harmonic_series &series)
+{
+    std::vector<double> wave = band_limited_sum(series);
     normalize_data(wave.data(), sample_count);
     return wave;
 }
@@ -90,12 +97,21 @@ void measure(shape_table &fit, const harmonic_series &series, const double *targ
                           &fit.figures.band_largest);
 }
 
-bool is_written_period(const double *samples, int count)
+// Whole numbers 0..16383 within truncation of their orders 1..99: worth
+// table recovery, which takes seconds to refuse anything else.
+bool is_written_period(const double *samples, int count, const harmonic_series &series)
 {
     if (count != sample_count)
         return false;
+    double mean = 0.0;
     for (int i = 0; i < count; ++i) {
         if (samples[i] < 0.0 || samples[i] > full_scale || samples[i] != std::floor(samples[i]))
+            return false;
+        mean += samples[i] / count;
+    }
+    const std::vector<double> band = band_limited_sum(series);
+    for (int i = 0; i < count; ++i) {
+        if (std::abs(band[i] + mean - samples[i]) > 2.0)
             return false;
     }
     return true;
@@ -195,7 +211,7 @@ shape_table fit_period(const double *samples, int count, const fit_options &opti
     const std::vector<double> period = resampled(samples, count);
     const harmonic_series series = series_of_period(period.data());
     const bool plain = options.highest == highest_order && !options.sigma;
-    if (plain && is_written_period(period.data(), count)) {
+    if (plain && is_written_period(period.data(), count, series)) {
         const recovered_table recovered = recover_table(period.data(), count);
         if (recovered.found) {
             fit.rows = recovered.rows;
