@@ -4,28 +4,39 @@
 #
 #   bash scripts/build-windows.sh [OUT]     # OUT defaults to build/windows
 #
-# Needs the Qt for Windows archive (qt5.15.8-mingw64.tar.xz); it is looked for
-# in $TONARA_QT_ARCHIVE, then in ../shared/toolchains/ beside the checkout, and
-# unpacked into OUT (the archive itself is only read).
+# Needs the Qt for Windows archive (qt5.15.8-mingw64.tar.xz) and the muParser
+# one (muparser2.3.3-qwt6.1.4-mingw64.tar.xz); they are looked for in
+# $TONARA_QT_ARCHIVE and $TONARA_MUPARSER_ARCHIVE, then in ../shared/toolchains/
+# beside the checkout, and unpacked into OUT (the archives are only read).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$(mkdir -p "${1:-$root/build/windows}" && cd "${1:-$root/build/windows}" && pwd)"
 bash "$root/scripts/setup-windows.sh"
 started=$SECONDS
 
-archive="${TONARA_QT_ARCHIVE:-$root/../shared/toolchains/qt5.15.8-mingw64.tar.xz}"
+# unpack ARCHIVE FOLDER INSIDE VARIABLE: ARCHIVE into OUT/FOLDER, once per
+# version of the archive; INSIDE is the folder it holds.
+unpack() {
+  local archive="$1" folder="$out/$2" inside="$out/$2/$3"
+  if [ ! -f "$inside/.unpacked" ] || [ "$archive" -nt "$inside/.unpacked" ]; then
+    [ -f "$archive" ] || { echo "build-windows: no $2 for Windows at $archive (set $4)" >&2; exit 1; }
+    echo "== unpacking $(basename "$archive")"
+    rm -rf "$folder" && mkdir -p "$folder"
+    tar -C "$folder" -xJf "$archive"
+    touch "$inside/.unpacked"
+  fi
+}
+toolchains="$root/../shared/toolchains"
+unpack "${TONARA_QT_ARCHIVE:-$toolchains/qt5.15.8-mingw64.tar.xz}" qt opt/tonara-qt5-mingw64 TONARA_QT_ARCHIVE
+unpack "${TONARA_MUPARSER_ARCHIVE:-$toolchains/muparser2.3.3-qwt6.1.4-mingw64.tar.xz}" muparser \
+  opt/tonara-muparser-mingw64 TONARA_MUPARSER_ARCHIVE
 qt="$out/qt/opt/tonara-qt5-mingw64"
-if [ ! -f "$qt/.unpacked" ] || [ "$archive" -nt "$qt/.unpacked" ]; then
-  [ -f "$archive" ] || { echo "build-windows: no Qt for Windows at $archive (set TONARA_QT_ARCHIVE)" >&2; exit 1; }
-  echo "== unpacking $(basename "$archive")"
-  rm -rf "$out/qt" && mkdir -p "$out/qt"
-  tar -C "$out/qt" -xJf "$archive"
-  touch "$qt/.unpacked"
-fi
+muparser="$out/muparser/opt/tonara-muparser-mingw64"
 
 echo "== cross-building tonara.exe and tonara-cli.exe (with tonara-cli-render.exe, its render command)"
 cmake -S "$root" -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DTONARA_QT_WINDOWS="$qt" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DTONARA_QT_WINDOWS="$qt" \
+  -DTONARA_MUPARSER_WINDOWS="$muparser" >/dev/null
 cmake --build "$out/cmake" -j"$(nproc)" --target tonara tonara-cli tonara-cli-render
 
 version="$(sed -n 's/^project(tonara VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
@@ -47,7 +58,7 @@ done
 # Every DLL the executables and plugins load that Windows itself does not
 # have: followed through the import tables, looked up in Qt's bin/ and the
 # MinGW runtime folders. A DLL found nowhere is taken to be a system one.
-search=("$qt/bin" /usr/lib/gcc/x86_64-w64-mingw32/*-posix /usr/x86_64-w64-mingw32/lib)
+search=("$qt/bin" "$muparser/bin" /usr/lib/gcc/x86_64-w64-mingw32/*-posix /usr/x86_64-w64-mingw32/lib)
 queue=("$stage"/*.exe)
 for plugin in "${plugins[@]}"; do queue+=("$stage/$plugin"); done
 while [ "${#queue[@]}" -gt 0 ]; do
@@ -68,6 +79,9 @@ x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.dll "$stage"/*/*.dll
 cp "$root/resources/velmora.ico" "$stage/"
 cp "$root/README.md" "$stage/README.md"
 [ -f "$root/LICENSE" ] && cp "$root/LICENSE" "$stage/LICENSE"
+# libmuparser.dll ships with its BSD notice, as its licence asks.
+cp "$root/THIRD-PARTY-NOTICES" "$stage/THIRD-PARTY-NOTICES.txt"
+cp "$muparser/share/doc/muparser/LICENSE" "$stage/LICENSE-muparser.txt"
 
 echo "== packing"
 rm -f "$out/$name.zip"

@@ -7,6 +7,7 @@ set -euo pipefail
 
 run_packages=(
   build-essential cmake qtbase5-dev         # the build (dpkg-dev, in build-essential, for the package)
+  libmuparser-dev                           # the formula parser of "Formula..." and tonara-cli formula
   file                                      # the package's library dependencies (cpack)
   fonts-wqy-zenhei                          # Chinese texts on Linux
   fonts-liberation fonts-arphic-uming       # the faces that stand in for the layout's font
