@@ -15,6 +15,8 @@ namespace tonara {
 // convention; k = 0..99, series[0] unused.
 using harmonic_series = std::vector<complex_value>;
 constexpr int series_length = 100;
+constexpr int lowest_order_of_fit = 2; // what --orders and the dialogs offer
+constexpr int highest_order_of_fit = 99;
 
 // The series of one period of sample_count samples (sample i at angle 2πi/N).
 harmonic_series series_of_period(const double *samples);
