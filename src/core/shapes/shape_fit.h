@@ -25,6 +25,10 @@ struct fit_options
 {
     int highest = 99;   // the highest order the table may hold (2..99)
     bool sigma = false; // Lanczos σ: harmonic k times sinc(k / (highest + 1))
+    // The table's waveform by an inverse transform instead of the synthesis'
+    // own sines: within a hundredth of a device unit, some thirty times
+    // faster; for a live preview, never for a file.
+    bool preview = false;
 };
 
 enum class fit_problem {
@@ -58,7 +62,7 @@ struct shape_table
 
     fit_figures figures;
     std::vector<double> target; // normalised and aligned with wave (for drawing)
-    std::vector<double> wave;   // the synthesis of rows
+    std::vector<double> wave;   // the synthesis of rows (or its preview)
 
     bool ok() const { return problem == fit_problem::none; }
 };

@@ -41,6 +41,16 @@ QPainterPath envelope(const std::vector<double> &values, const QRectF &frame, do
     return path;
 }
 
+// A text in the frame's top left corner, on a pale ground so curves behind it
+// do not hide it.
+void draw_label(QPainter &painter, const QRectF &frame, const QString &text)
+{
+    const QRectF box = painter.boundingRect(frame.adjusted(4, 2, -4, -2), Qt::AlignTop | Qt::AlignLeft, text);
+    painter.fillRect(box.adjusted(-2, 0, 2, 0), QColor(255, 255, 255, 200));
+    painter.setPen(Qt::black);
+    painter.drawText(box, Qt::AlignTop | Qt::AlignLeft, text);
+}
+
 } // namespace
 
 fit_preview::fit_preview(QWidget *parent) : QWidget(parent)
@@ -91,9 +101,7 @@ void fit_preview::paintEvent(QPaintEvent *)
     painter.setPen(QPen(difference_colour, 1.0));
     painter.drawPath(envelope(difference, below, -bound, bound));
 
-    painter.setPen(Qt::black);
     const QString scale = tonara::pick({"difference, ± %1", "差值，± %1"}).arg(QString::number(bound, 'f', 1));
-    painter.drawText(below.adjusted(4, 2, -4, -2), Qt::AlignTop | Qt::AlignLeft, scale);
-    const QString legend = tonara::pick({"shape (black), table (red)", "目标波形（黑），谐波表（红）"});
-    painter.drawText(curves.adjusted(4, 2, -4, -2), Qt::AlignTop | Qt::AlignLeft, legend);
+    draw_label(painter, below, scale);
+    draw_label(painter, curves, tonara::pick({"shape (black), table (red)", "目标波形（黑），谐波表（红）"}));
 }

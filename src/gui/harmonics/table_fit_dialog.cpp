@@ -60,7 +60,7 @@ void table_fit_dialog::apply_language()
 void table_fit_dialog::refresh()
 {
     QString problem;
-    fit_ = compute({orders_->value(), sigma_->isChecked()}, &problem);
+    fit_ = compute({orders_->value(), sigma_->isChecked(), true}, &problem);
     if (problem.isEmpty() && !fit_.ok())
         problem = tonara::problem_text(fit_, english_mode);
     const bool usable = problem.isEmpty();
@@ -84,7 +84,7 @@ void table_fit_dialog::refresh()
                  .arg(number(fit_.figures.band_rms, 2), number(fit_.figures.band_largest, 1));
     lines << pick({"Delayed by %1° (%2 samples) so that the fundamental starts at phase 0",
                    "已延迟 %1°（%2 个采样点），使基波相位为 0"})
-                 .arg(number(fit_.rotation_degrees, 1), number(fit_.rotation_samples, 1));
+                 .arg(number(fit_.rotation_degrees, 2), number(fit_.rotation_samples, 1));
     if (!fit_.clamped.empty()) {
         QStringList orders;
         for (int order : fit_.clamped)
