@@ -188,7 +188,7 @@ void tst_fit_dialogs::menu_dialog_ok_replaces_table()
     Widget w; // reads the language setting
     english_mode = english;
     w.show();
-    w.replace_table({{4, 10.0, 90}}); // something to come back to
+    w.replace_table({{"4", "10", "90"}}, QStringLiteral("a table to come back to"));
     const QStringList before = table_of(w);
     const QImage plots_before = w.plot_area.image;
     const std::vector<double> wave_before(w.wave_data.begin(), w.wave_data.end());
@@ -206,7 +206,10 @@ void tst_fit_dialogs::menu_dialog_ok_replaces_table()
     QStringList entries;
     pick_from_table_menu(w, QStringLiteral("standard_waveform"), QContextMenuEvent::Reason(reason), &entries);
     QVERIFY(script.done());
-    QCOMPARE(entries, english ? QStringList({"Standard waveform…", "Formula…"}) : QStringList({"标准波形…", "公式…"}));
+    const QStringList ours = english ? QStringList({"Standard waveform…", "Formula…"})
+                                     : QStringList({"标准波形…", "公式…"});
+    for (const QString &entry : ours)
+        QVERIFY2(entries.contains(entry), qPrintable(entries.join(QLatin1Char('|'))));
     QCOMPARE(title, english ? QStringLiteral("Standard waveform") : QStringLiteral("标准波形"));
 
     // The sawtooth's 98 rows, 100/k with alternating phases.

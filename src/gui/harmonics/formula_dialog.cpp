@@ -39,6 +39,11 @@ void formula_dialog::apply_language()
     table_fit_dialog::apply_language();
 }
 
+QString formula_dialog::undo_text() const
+{
+    return pick({"Fit of y = %1", "拟合 y = %1"}).arg(formula_->text());
+}
+
 tonara::shape_table formula_dialog::compute(const tonara::fit_options &options, QString *problem)
 {
     tonara::formula_error error;

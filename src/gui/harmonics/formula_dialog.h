@@ -14,6 +14,7 @@ public:
     explicit formula_dialog(QWidget *parent);
 
     void apply_language() override;
+    QString undo_text() const override;
     QLineEdit *formula_field() const { return formula_; }
 
 protected:

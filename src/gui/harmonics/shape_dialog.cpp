@@ -56,6 +56,11 @@ void shape_dialog::apply_language()
     table_fit_dialog::apply_language();
 }
 
+QString shape_dialog::undo_text() const
+{
+    return pick({"Fit of %1", "拟合%1"}).arg(pick(shape_at(shapes_->currentIndex()).title));
+}
+
 void shape_dialog::choose_shape(const QString &name)
 {
     const int index = shapes_->findData(name);

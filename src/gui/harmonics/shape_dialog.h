@@ -20,6 +20,7 @@ public:
     explicit shape_dialog(QWidget *parent);
 
     void apply_language() override;
+    QString undo_text() const override;
     void choose_shape(const QString &name);
     // The editor of a parameter (a QDoubleSpinBox, QSpinBox or QCheckBox), by its name.
     QWidget *parameter_editor(const QString &name) const;

@@ -30,6 +30,9 @@ public:
     // The texts of the current language, then a fresh fit.
     virtual void apply_language();
 
+    // What the undo history calls putting this fit into the table.
+    virtual QString undo_text() const = 0;
+
 public slots:
     // Fits again and shows the result: called on every change.
     void refresh();

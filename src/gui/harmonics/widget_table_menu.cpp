@@ -1,67 +1,59 @@
-// Widget's table menu: a standard waveform or a formula fitted into the
-// harmonic table, from the right button, the Menu key or a shortcut.
+// The harmonic table's context menu (right button or the Menu key): the
+// window's own entries, then those of every feature that registered one.
 #include "gui/app/widget.h"
 
 #include "core/common/text_pair.h"
 #include "gui/app/widget_ui.h"
-#include "gui/harmonics/formula_dialog.h"
-#include "gui/harmonics/shape_dialog.h"
 
+#include <QContextMenuEvent>
 #include <QMenu>
-#include <QShortcut>
 #include <QTableView>
 
-namespace {
-
-const tonara::text_pair shape_command = {"Standard waveform…", "标准波形…"};
-const tonara::text_pair formula_command = {"Formula…", "公式…"};
-const QKeySequence shape_keys(Qt::CTRL + Qt::SHIFT + Qt::Key_W);
-const QKeySequence formula_keys(Qt::CTRL + Qt::SHIFT + Qt::Key_F);
-
-} // namespace
+void Widget::add_table_menu_entries(table_menu_builder builder)
+{
+    table_menu_builders.push_back(std::move(builder));
+}
 
 void Widget::setup_table_menu()
 {
-    // The Menu key and Shift+F10 ask for the same menu as the right button.
-    ui->tableView->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ui->tableView, &QTableView::customContextMenuRequested, this, &Widget::show_table_menu);
-    connect(new QShortcut(shape_keys, this), &QShortcut::activated, this, [this] {
-        if (!shape_window)
-            shape_window = new shape_dialog(this);
-        run_fit_dialog(*shape_window);
-    });
-    connect(new QShortcut(formula_keys, this), &QShortcut::activated, this, [this] {
-        if (!formula_window)
-            formula_window = new formula_dialog(this);
-        run_fit_dialog(*formula_window);
+    QTableView *table = ui->tableView;
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, &QWidget::customContextMenuRequested, this, [this, table](const QPoint &at) {
+        // The pointer's row; from the keyboard, or off the rows, the current one.
+        const QModelIndex under = table->indexAt(at);
+        const int row = under.isValid() ? under.row() : table->currentIndex().row();
+        show_table_menu(table->viewport()->mapToGlobal(at), row);
     });
 }
 
-void Widget::show_table_menu(const QPoint &at)
+void Widget::show_table_menu(const QPoint &where, int row)
 {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("table_menu"));
-    QAction *shape = menu.addAction(tonara::pick(shape_command));
-    shape->setObjectName(QStringLiteral("standard_waveform"));
-    shape->setShortcut(shape_keys);
-    QAction *formula = menu.addAction(tonara::pick(formula_command));
-    formula->setObjectName(QStringLiteral("formula"));
-    formula->setShortcut(formula_keys);
-    QAction *chosen = menu.exec(ui->tableView->viewport()->mapToGlobal(at));
-    if (chosen == shape) {
-        if (!shape_window)
-            shape_window = new shape_dialog(this);
-        run_fit_dialog(*shape_window);
-    } else if (chosen == formula) {
-        if (!formula_window)
-            formula_window = new formula_dialog(this);
-        run_fit_dialog(*formula_window);
-    }
+    build_table_menu(menu, row);
+    menu.exec(where);
 }
 
-void Widget::run_fit_dialog(table_fit_dialog &dialog)
+void Widget::build_table_menu(QMenu &menu, int row)
 {
-    dialog.apply_language();
-    if (dialog.exec() == QDialog::Accepted && dialog.fit().ok())
-        replace_table(dialog.rows());
+    QUndoStack &history = document.history();
+    const QString undo_text = history.undoText();
+    QAction *undo = menu.addAction(
+        tonara::pick({"Undo", "撤销"}) + (undo_text.isEmpty() ? QString() : QLatin1String(" ") + undo_text),
+        &history, &QUndoStack::undo);
+    undo->setObjectName(QStringLiteral("undo"));
+    undo->setEnabled(history.canUndo());
+    const QString redo_text = history.redoText();
+    QAction *redo = menu.addAction(
+        tonara::pick({"Redo", "重做"}) + (redo_text.isEmpty() ? QString() : QLatin1String(" ") + redo_text),
+        &history, &QUndoStack::redo);
+    redo->setObjectName(QStringLiteral("redo"));
+    redo->setEnabled(history.canRedo());
+    add_recent_files_menu(menu);
+    // Features that act on the table (shapes, measuring, captures) register
+    // a builder with add_table_menu_entries; each adds its own entries here.
+    for (const table_menu_builder &builder : table_menu_builders) {
+        menu.addSeparator();
+        builder(menu, row);
+    }
 }
