@@ -4,7 +4,8 @@
 # No system-wide alternative needs changing.
 #
 #   cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-#         -DTONARA_QT_WINDOWS=/path/to/opt/tonara-qt5-mingw64
+#         -DTONARA_QT_WINDOWS=/path/to/opt/tonara-qt5-mingw64 \
+#         -DTONARA_MUPARSER_WINDOWS=/path/to/opt/tonara-muparser-mingw64
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -20,13 +21,18 @@ if(TONARA_QT_WINDOWS)
   list(APPEND CMAKE_FIND_ROOT_PATH ${TONARA_QT_WINDOWS})
   list(APPEND CMAKE_PREFIX_PATH ${TONARA_QT_WINDOWS})
 endif()
-# Qwt for Windows, unpacked (the folder holding include/ and lib/).
+# muParser and Qwt for Windows, unpacked (each the folder holding include/ and lib/).
+set(TONARA_MUPARSER_WINDOWS "" CACHE PATH "muParser built for 64-bit Windows")
+if(TONARA_MUPARSER_WINDOWS)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${TONARA_MUPARSER_WINDOWS})
+  list(APPEND CMAKE_PREFIX_PATH ${TONARA_MUPARSER_WINDOWS})
+endif()
 set(TONARA_QWT_WINDOWS "" CACHE PATH "Qwt built for 64-bit Windows against that Qt")
 if(TONARA_QWT_WINDOWS)
   list(APPEND CMAKE_FIND_ROOT_PATH ${TONARA_QWT_WINDOWS})
 endif()
 # Try-compiles run in their own project and see only what is listed here.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TONARA_QT_WINDOWS TONARA_QWT_WINDOWS)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TONARA_QT_WINDOWS TONARA_MUPARSER_WINDOWS TONARA_QWT_WINDOWS)
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -14,6 +14,8 @@
 #include "core/signal/synthesis.h"
 #include "core/signal/harmonic_analysis.h"
 #include "build_info.h"
+#include "core/shapes/formula.h"
+#include "core/shapes/standard_shapes.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/eval.h>
@@ -999,6 +1001,124 @@ del _collections
 
 } // namespace
 
+
+// --- shapes as tables ------------------------------------------------------
+
+// The result of shape(), formula() and fit(): the table and its figures, and
+// the two waveforms the figures compare.
+struct table_fit
+{
+    py::list table;
+    py::dict figures;
+    py::array_t<double> target, wave;
+};
+
+py::array_t<double> array_of(const std::vector<double> &values)
+{
+    py::array_t<double> out = new_samples(values.size());
+    std::memcpy(out.mutable_data(), values.data(), values.size() * sizeof(double));
+    return out;
+}
+
+fit_options fit_options_arg(int orders, bool sigma)
+{
+    if (orders < 2 || orders > 99)
+        throw py::value_error("orders must be 2..99, not " + std::to_string(orders));
+    return {orders, sigma};
+}
+
+table_fit table_fit_of(const shape_table &fit)
+{
+    if (!fit.ok())
+        raise_value_error(problem_text(fit, true), std::string());
+    table_fit out;
+    out.table = harmonic_list(fit.rows);
+    py::list clamped;
+    for (int order : fit.clamped)
+        clamped.append(order);
+    out.figures["rotation_degrees"] = fit.rotation_degrees;
+    out.figures["rotation_samples"] = fit.rotation_samples;
+    out.figures["clamped"] = clamped;
+    out.figures["recovered"] = fit.recovered;
+    out.figures["table_rms"] = fit.figures.table_rms;
+    out.figures["table_largest"] = fit.figures.table_largest;
+    out.figures["band_rms"] = fit.figures.band_rms;
+    out.figures["band_largest"] = fit.figures.band_largest;
+    out.target = array_of(fit.target);
+    out.wave = array_of(fit.wave);
+    return out;
+}
+
+table_fit shape_call(const std::string &name, const py::kwargs &given)
+{
+    const standard_shape *shape = find_shape(QString::fromStdString(name));
+    if (!shape) {
+        std::string names;
+        for (const standard_shape &s : standard_shapes())
+            names += std::string(names.empty() ? "" : ", ") + s.name;
+        throw py::value_error("unknown shape \"" + name + "\" (one of " + names + ")");
+    }
+    shape_settings settings = default_settings(*shape);
+    int orders = 99;
+    bool sigma = false;
+    for (const auto &item : given) {
+        const std::string key = py::str(item.first);
+        if (key == "orders") {
+            orders = item.second.cast<int>();
+            continue;
+        }
+        if (key == "sigma") {
+            sigma = item.second.cast<bool>();
+            continue;
+        }
+        std::size_t index = shape->parameters.size();
+        for (std::size_t j = 0; j < shape->parameters.size(); ++j) {
+            if (key == shape->parameters[j].name)
+                index = j;
+        }
+        if (index == shape->parameters.size())
+            throw py::type_error(name + " takes no parameter " + key);
+        settings.values[index] = shape->parameters[index].flag ? double(item.second.cast<bool>())
+                                                               : item.second.cast<double>();
+    }
+    const QString problem = settings_problem(settings, true);
+    if (!problem.isEmpty())
+        raise_value_error(problem, std::string());
+    const fit_options options = fit_options_arg(orders, sigma);
+    shape_table fit;
+    {
+        py::gil_scoped_release unlocked;
+        fit = fit_shape(settings, options);
+    }
+    return table_fit_of(fit);
+}
+
+table_fit formula_call(const std::string &text, int orders, bool sigma)
+{
+    const fit_options options = fit_options_arg(orders, sigma);
+    formula_error error;
+    shape_table fit;
+    {
+        py::gil_scoped_release unlocked;
+        fit = fit_formula(QString::fromStdString(text), options, &error);
+    }
+    if (!error.none())
+        raise_value_error(error.text(true), std::string());
+    return table_fit_of(fit);
+}
+
+table_fit fit_call(const py::object &given, int orders, bool sigma)
+{
+    const fit_options options = fit_options_arg(orders, sigma);
+    const std::vector<double> samples = samples_arg(given, 0);
+    shape_table fit;
+    {
+        py::gil_scoped_release unlocked;
+        fit = fit_period(samples.data(), int(samples.size()), options);
+    }
+    return table_fit_of(fit);
+}
+
 PYBIND11_MODULE(tonara, m)
 {
     m.doc() = R"doc(Waveforms for the HV903 arbitrary-waveform function generator.
@@ -1013,6 +1133,9 @@ Tonara window and tonara-cli, on numpy arrays:
     wvt_text(...)              the same bytes, returned
     render(waveform, scale=1)  the 510 x 422 plot image, RGBA pixels
     figures(waveform)          levels, distortion, noise floor, periods, as a dict
+    shape(name, **parameters)  a standard waveform as a harmonic table
+    formula(text)              y = f(t) as a harmonic table
+    fit(samples)               the table nearest to one period of samples
     parse_frequency(text), parse_amplitude(text), parse_offset(text)
                                the output fields' reading of a typed value
 
@@ -1239,6 +1362,50 @@ max_seconds, raises AnalysisError (a ValueError) saying how far the nearest
 table found lies, with that table as its nearest attribute; nearest=True
 returns it instead, with a UserWarning. Samples that are not 32768 raise
 AnalysisError whatever nearest says.)doc");
+    py::class_<table_fit>(m, "TableFit", R"doc(A shape as a harmonic table: what shape(), formula() and fit() return.
+
+table: the rows (Harmonic objects, ascending orders), each one the add dialog
+accepts. figures: a dict with the names tonara-cli's --json uses:
+rotation_degrees and rotation_samples (how far the period was delayed so that
+its fundamental has phase 0), clamped (orders above 100 %, held as 100 %),
+recovered (a synthesised period: analyse's table), table_rms and
+table_largest (device units between the shape and the table's waveform, at
+the best circular shift), band_rms and band_largest (the same for the
+unrounded series of orders 1..99). target and wave: the shape normalised and
+aligned, and the table's waveform, 32768 samples each.)doc")
+        .def_readonly("table", &table_fit::table)
+        .def_readonly("figures", &table_fit::figures)
+        .def_readonly("target", &table_fit::target)
+        .def_readonly("wave", &table_fit::wave)
+        .def("__repr__", [](const table_fit &f) {
+            return "TableFit(" + std::to_string(f.table.size()) + " rows, table_rms="
+                + std::string(py::repr(f.figures["table_rms"])) + ")";
+        });
+
+    m.def("shape", &shape_call, py::arg("name"),
+          R"doc(shape(name, *, orders=99, sigma=False, **parameters) -> TableFit
+
+The harmonic table of a standard waveform, as tonara-cli shape prints it:
+square; pulse (duty=25, per cent); triangle (symmetry=50, per cent rising);
+sawtooth (falling=False); half-wave; trapezoid (rise=0.125, high=0.375,
+fall=0.125, fractions of the period); staircase (steps=4); exponential
+(tau=0.1, of the period); sinc (zeros=8); gaussian (width=0.1, of the
+period). orders: the highest order (2..99); sigma: Lanczos smoothing.
+A parameter out of its range raises ValueError.)doc");
+    m.def("formula", &formula_call, py::arg("text"), py::arg("orders") = 99, py::arg("sigma") = false,
+          R"doc(formula(text, orders=99, sigma=False) -> TableFit
+
+The harmonic table of y = text over one period, t from 0 to 1 and x the sample
+index, as tonara-cli formula prints it. A formula that does not parse or is
+not finite somewhere raises ValueError with the reason and position, e.g.
+"unknown function 'sine' at 5".)doc");
+    m.def("fit", &fit_call, py::arg("samples"), py::arg("orders") = 99, py::arg("sigma") = false,
+          R"doc(fit(samples, orders=99, sigma=False) -> TableFit
+
+The harmonic table nearest to one period of 2 or more samples (joined by
+straight lines), as tonara-cli fit prints it; a period synthesis wrote gives
+the table tonara-cli analyse finds. A period without a usable fundamental
+raises ValueError saying so.)doc");
 
     m.def("parse_frequency", [](const std::string &text) { return parse_setting(text, frequency_entry); },
           py::arg("text"),

@@ -5,7 +5,7 @@
 #   bash scripts/build-windows.sh [OUT]     # OUT defaults to build/windows
 #
 # Needs the Qt for Windows archive (qt5.15.8-mingw64.tar.xz) and the one with
-# Qwt (muparser2.3.3-qwt6.1.4-mingw64.tar.xz); they are looked for in
+# muParser and Qwt (muparser2.3.3-qwt6.1.4-mingw64.tar.xz); they are looked for in
 # $TONARA_QT_ARCHIVE and $TONARA_LIBS_ARCHIVE, then in ../shared/toolchains/
 # beside the checkout, and unpacked into OUT (the archives are only read).
 set -euo pipefail
@@ -14,29 +14,30 @@ out="$(mkdir -p "${1:-$root/build/windows}" && cd "${1:-$root/build/windows}" &&
 bash "$root/scripts/setup-windows.sh"
 started=$SECONDS
 
-archive="${TONARA_QT_ARCHIVE:-$root/../shared/toolchains/qt5.15.8-mingw64.tar.xz}"
+# unpack ARCHIVE FOLDER INSIDE VARIABLE: ARCHIVE into OUT/FOLDER, once per
+# version of the archive; INSIDE is the folder it holds.
+unpack() {
+  local archive="$1" folder="$out/$2" inside="$out/$2/$3"
+  if [ ! -f "$inside/.unpacked" ] || [ "$archive" -nt "$inside/.unpacked" ]; then
+    [ -f "$archive" ] || { echo "build-windows: no $2 for Windows at $archive (set $4)" >&2; exit 1; }
+    echo "== unpacking $(basename "$archive")"
+    rm -rf "$folder" && mkdir -p "$folder"
+    tar -C "$folder" -xJf "$archive"
+    touch "$inside/.unpacked"
+  fi
+}
+toolchains="$root/../shared/toolchains"
+unpack "${TONARA_QT_ARCHIVE:-$toolchains/qt5.15.8-mingw64.tar.xz}" qt opt/tonara-qt5-mingw64 TONARA_QT_ARCHIVE
+unpack "${TONARA_LIBS_ARCHIVE:-$toolchains/muparser2.3.3-qwt6.1.4-mingw64.tar.xz}" libs \
+  opt/tonara-muparser-mingw64 TONARA_LIBS_ARCHIVE
 qt="$out/qt/opt/tonara-qt5-mingw64"
-if [ ! -f "$qt/.unpacked" ] || [ "$archive" -nt "$qt/.unpacked" ]; then
-  [ -f "$archive" ] || { echo "build-windows: no Qt for Windows at $archive (set TONARA_QT_ARCHIVE)" >&2; exit 1; }
-  echo "== unpacking $(basename "$archive")"
-  rm -rf "$out/qt" && mkdir -p "$out/qt"
-  tar -C "$out/qt" -xJf "$archive"
-  touch "$qt/.unpacked"
-fi
-
-libs_archive="${TONARA_LIBS_ARCHIVE:-$root/../shared/toolchains/muparser2.3.3-qwt6.1.4-mingw64.tar.xz}"
+muparser="$out/libs/opt/tonara-muparser-mingw64"
 qwt="$out/libs/opt/tonara-qwt-mingw64"
-if [ ! -f "$qwt/.unpacked" ] || [ "$libs_archive" -nt "$qwt/.unpacked" ]; then
-  [ -f "$libs_archive" ] || { echo "build-windows: no Qwt for Windows at $libs_archive (set TONARA_LIBS_ARCHIVE)" >&2; exit 1; }
-  echo "== unpacking $(basename "$libs_archive")"
-  rm -rf "$out/libs" && mkdir -p "$out/libs"
-  tar -C "$out/libs" -xJf "$libs_archive"
-  touch "$qwt/.unpacked"
-fi
 
 echo "== cross-building tonara.exe and tonara-cli.exe (with tonara-cli-render.exe, its render command)"
 cmake -S "$root" -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DTONARA_QT_WINDOWS="$qt" -DTONARA_QWT_WINDOWS="$qwt" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DTONARA_QT_WINDOWS="$qt" \
+  -DTONARA_MUPARSER_WINDOWS="$muparser" -DTONARA_QWT_WINDOWS="$qwt" >/dev/null
 cmake --build "$out/cmake" -j"$(nproc)" --target tonara tonara-cli tonara-cli-render
 
 version="$(sed -n 's/^project(tonara VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
@@ -58,7 +59,7 @@ done
 # Every DLL the executables and plugins load that Windows itself does not
 # have: followed through the import tables, looked up in Qt's bin/ and the
 # MinGW runtime folders. A DLL found nowhere is taken to be a system one.
-search=("$qt/bin" "$qwt/lib" /usr/lib/gcc/x86_64-w64-mingw32/*-posix /usr/x86_64-w64-mingw32/lib)
+search=("$qt/bin" "$muparser/bin" "$qwt/lib" /usr/lib/gcc/x86_64-w64-mingw32/*-posix /usr/x86_64-w64-mingw32/lib)
 queue=("$stage"/*.exe)
 for plugin in "${plugins[@]}"; do queue+=("$stage/$plugin"); done
 while [ "${#queue[@]}" -gt 0 ]; do
@@ -86,9 +87,10 @@ cp /usr/share/qt5/translations/qtbase_zh_CN.qm "$stage/translations/"
 cp "$root/resources/velmora.ico" "$stage/"
 cp "$root/README.md" "$stage/README.md"
 [ -f "$root/LICENSE" ] && cp "$root/LICENSE" "$stage/LICENSE"
-# Qwt's DLL goes with its licence.
-cp "$root/THIRD-PARTY-NOTICES" "$stage/THIRD-PARTY-NOTICES"
-cp "$qwt/share/doc/qwt/COPYING" "$stage/COPYING-qwt"
+# The DLLs of muParser and Qwt go with their licences.
+cp "$root/THIRD-PARTY-NOTICES" "$stage/THIRD-PARTY-NOTICES.txt"
+cp "$muparser/share/doc/muparser/LICENSE" "$stage/LICENSE-muparser.txt"
+cp "$qwt/share/doc/qwt/COPYING" "$stage/COPYING-qwt.txt"
 
 echo "== packing"
 rm -f "$out/$name.zip"

@@ -16,7 +16,7 @@ if [ -z "${BUILD:-}" ]; then
 fi
 if [ -z "${TONARA_IN_XVFB:-}" ]; then
   exec env TONARA_IN_XVFB=1 BUILD="$build" RUNS="$runs" \
-    xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+    xvfb-run -a -s "-dpi ${DPI:-96} -screen 0 1280x1024x24" bash "$0" "$@"
 fi
 export QT_QPA_PLATFORM=xcb
 wait_map="$build/bench/tonara_map_wait"

@@ -8,6 +8,7 @@ set -euo pipefail
 run_packages=(
   build-essential cmake qtbase5-dev         # the build (dpkg-dev, in build-essential, for the package)
   libqwt-qt5-dev libqt5svg5-dev             # the measuring view's plots and its SVG export
+  libmuparser-dev                           # the formula parser of "Formula..." and tonara-cli formula
   file                                      # the package's library dependencies (cpack)
   fonts-wqy-zenhei                          # Chinese texts on Linux
   fonts-liberation fonts-arphic-uming       # the faces that stand in for the layout's font

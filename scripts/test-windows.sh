@@ -24,7 +24,7 @@ out="$root/build/windows"
 # Windows programs: the C runtime there is another one, with its own maths
 # and its own German locale.
 core_suites=(tst_number_text tst_wvt_format tst_csv_format tst_extreme_magnitudes tst_synthesis
-             tst_transform tst_plot_geometry tst_waveform_figures tst_harmonic_rules)
+             tst_transform tst_plot_geometry tst_waveform_figures tst_harmonic_rules tst_shape_fit)
 
 if [ -z "${TONARA_UNDER_XVFB:-}" ]; then
   archive="${TONARA_QT_ARCHIVE:-$root/../shared/toolchains/qt5.15.8-mingw64.tar.xz}"
@@ -92,6 +92,8 @@ synth_cases=(
   "square|synth --harmonic 3:33.3:0 --harmonic 5:20:0 --frequency 1.5k --amplitude '500 mV' --offset '-250 mV'"
   "phases|synth --harmonic 2:100:90 --harmonic 7:0.1:359 --harmonic 99:50:180 --frequency '2 MHz' --amplitude 0.75"
   "scope|convert scope.csv --frequency 440"
+  "pulse|shape pulse --duty 10 --orders 40 --sigma"
+  "formula|formula 'sin(2*pi*t) + 0.3*sin(6*pi*t) + (t < 0.25 ? 0.1 : 0)'"
 )
 for locale in C.UTF-8 de_DE.UTF-8; do
   export LC_ALL="$locale" LANG="$locale"

@@ -13,6 +13,9 @@ int run_convert(const QStringList &arguments);
 int run_info(const QStringList &arguments);
 int run_render(const QStringList &arguments);
 int run_analyse(const QStringList &arguments);
+int run_shape(const QStringList &arguments);
+int run_formula(const QStringList &arguments);
+int run_fit(const QStringList &arguments);
 
 // The options of the commands that also take many files at once.
 QList<QCommandLineOption> convert_options();

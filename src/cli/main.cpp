@@ -40,6 +40,9 @@ const char help_text[] =
     "  info      show what a .wvt or CSV file holds, with levels and distortion\n"
     "  render    draw the plot image of a file or of harmonics\n"
     "  analyse   print the harmonic table of a synthesised .wvt file\n"
+    "  shape     print the harmonic table of a standard waveform\n"
+    "  formula   print the harmonic table of a formula y = f(t)\n"
+    "  fit       print the harmonic table nearest to one period of a file\n"
     "\n"
     "  -h, --help      this text; \"tonara-cli COMMAND --help\" describes a command\n"
     "  -v, --version   the version and the build date\n"
@@ -69,6 +72,9 @@ const command commands[] = {
     {"info", inspect_files},
     {"render", nullptr},
     {"analyse", run_analyse},
+    {"shape", run_shape},
+    {"formula", run_formula},
+    {"fit", run_fit},
 };
 
 // The drawing program: beside this one in a build, in libexec once installed.

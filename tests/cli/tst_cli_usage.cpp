@@ -31,7 +31,7 @@ void tst_cli_usage::help_data()
 
     QTest::newRow("program") << QStringList{"--help"} << "Usage: tonara-cli COMMAND";
     QTest::newRow("program, short") << QStringList{"-h"} << "Usage: tonara-cli COMMAND";
-    for (const char *command : {"synth", "convert", "info", "render", "analyse"}) {
+    for (const char *command : {"synth", "convert", "info", "render", "analyse", "shape", "formula", "fit"}) {
         const QString usage = QString("Usage: tonara-cli %1 ").arg(command);
         QTest::newRow(command) << QStringList{command, "--help"} << usage;
         // Help wins over whatever else is wrong on the line.
@@ -128,6 +128,20 @@ void tst_cli_usage::wrong_arguments_data()
         << QStringList{"convert", wvt, "-o", "x.wvt"}
         << QString("convert: %1 is read as a .wvt file; convert takes a CSV file").arg(wvt);
     QTest::newRow("info without a file") << QStringList{"info"} << "info: missing the file to inspect";
+    QTest::newRow("shape unknown") << QStringList{"shape", "sine"}
+                                   << "shape: unknown shape \"sine\" (one of square, pulse, triangle, "
+                                      "sawtooth, half-wave, trapezoid, staircase, exponential, sinc, gaussian)";
+    QTest::newRow("shape, another's parameter") << QStringList{"shape", "square", "--duty", "30"}
+                                                << "shape: square takes no --duty";
+    QTest::newRow("shape, parameter out of range") << QStringList{"shape", "pulse", "--duty", "100", "-o", "x.wvt"}
+                                                   << "shape: duty must be a number from 0.1..99.9";
+    QTest::newRow("shape, too many orders") << QStringList{"shape", "square", "--orders", "100"}
+                                            << "shape: --orders must be a whole number 2..99, not \"100\"";
+    QTest::newRow("formula that does not parse") << QStringList{"formula", "1 + sine(t)", "-o", "x.wvt"}
+                                                 << "formula: unknown function 'sine' at 5";
+    QTest::newRow("formula not finite") << QStringList{"formula", "1/t"}
+                                        << "formula: the formula is not a finite number at t = 0 (sample 0)";
+    QTest::newRow("fit without a file") << QStringList{"fit"} << "fit: missing the file to fit";
     QTest::newRow("analyse of two files")
         << QStringList{"analyse", wvt, csv} << QString("analyse: unexpected argument \"%1\"").arg(csv);
     QTest::newRow("convert of two files without a directory")

@@ -56,6 +56,7 @@ Widget::Widget(QWidget *parent)
     reset_header_and_orders();
     setup_table_editing();
     setup_table_menu();
+    setup_shape_commands();
 
     save_name = tr("harmonic.wvt");
     open_path = tr("harmonic");

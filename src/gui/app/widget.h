@@ -25,6 +25,7 @@
 class QMenu;
 class QSessionManager;
 class QStandardItemModel;
+class table_fit_dialog;
 struct WidgetUi;
 namespace tonara {
 class measuring_view;
@@ -152,6 +153,10 @@ private:
     void setup_table_editing();
     void edit_cell(int row, int column, const QString &text);
     void install_shortcuts();
+    // "Standard waveform…" and "Formula…": entries of the table's menu and
+    // shortcuts that fit a shape or a formula into the table.
+    void setup_shape_commands();
+    void run_fit_dialog(table_fit_dialog *&dialog, table_fit_dialog *(*make)(Widget *));
 
     void setup_table_menu();
     void show_table_menu(const QPoint &where, int row);
@@ -168,4 +173,6 @@ private:
     tonara::plot_builder plots;
     std::vector<table_menu_builder> table_menu_builders;
     QPointer<tonara::measuring_view> measuring; // a window of its own, deleted with this one
+    table_fit_dialog *shape_window = nullptr; // made when first asked for
+    table_fit_dialog *formula_window = nullptr;
 };
