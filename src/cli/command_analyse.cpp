@@ -5,6 +5,8 @@
 
 #include "core/signal/harmonic_analysis.h"
 
+#include <algorithm>
+
 namespace tonara::cli {
 
 namespace {
@@ -51,7 +53,20 @@ int run_analyse(const QStringList &arguments)
                                      .arg(count)
                                      .arg(sample_count));
 
+    // Every synthesised period spans the device's whole range; a file of one
+    // level has no table to find (and no sample where one differs).
+    const auto [lowest, highest] = std::minmax_element(file.samples.begin(), file.samples.end());
+    if (*lowest == *highest)
+        return fail(exit_failed, QStringLiteral("analyse: %1 is not a harmonic sum of one period: every "
+                                                "sample is %2")
+                                     .arg(path, QString::number(*lowest, 'g', 6)));
+
     const recovered_table table = recover_table(file.samples.data(), count);
+    if (!table.found && table.worst_sample < 0)
+        return fail(exit_failed,
+                    QStringLiteral("analyse: %1 is not a harmonic sum of one period: no table gives "
+                                   "its samples")
+                        .arg(path));
     if (!table.found)
         return fail(exit_failed,
                     QStringLiteral("analyse: %1 is not a harmonic sum of one period: the nearest table "

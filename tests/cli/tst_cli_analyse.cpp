@@ -132,6 +132,8 @@ void tst_cli_analyse::refused_files_data()
     QTest::newRow("eight samples") << "short" << "it holds 8 samples, not 32768";
     QTest::newRow("one sample moved by five units") << "moved" << "the nearest table differs from it by";
     QTest::newRow("noise") << "noise" << "the nearest table differs from it by";
+    // Once "differs from it by 0 units at sample -1".
+    QTest::newRow("one level throughout") << "constant" << "every sample is 8191\n";
 }
 
 void tst_cli_analyse::refused_files()
@@ -151,6 +153,9 @@ void tst_cli_analyse::refused_files()
         QList<QByteArray> values = samples.split(',');
         if (kind == "moved") {
             values[1000] = QByteArray::number(values[1000].toInt() + 5);
+        } else if (kind == "constant") {
+            for (int i = 0; i < 32768; ++i)
+                values[i] = "8191";
         } else {
             std::mt19937 random(7);
             for (int i = 0; i < 32768; ++i)
