@@ -68,6 +68,8 @@ x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.dll "$stage"/*/*.dll
 cp "$root/resources/velmora.ico" "$stage/"
 cp "$root/README.md" "$stage/README.md"
 [ -f "$root/LICENSE" ] && cp "$root/LICENSE" "$stage/LICENSE"
+# The licence of every DLL shipped, in the zip and the installer alike.
+bash "$root/packaging/windows/notices.sh" "$stage"
 
 echo "== packing"
 rm -f "$out/$name.zip"

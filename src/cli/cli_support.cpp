@@ -12,6 +12,12 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
+
 namespace tonara::cli {
 
 namespace {
@@ -27,6 +33,24 @@ void toolkit_messages(QtMsgType type, const QMessageLogContext &, const QString 
 void keep_toolkit_notes_quiet()
 {
     qInstallMessageHandler(toolkit_messages);
+}
+
+QStringList program_arguments(int argc, char *argv[])
+{
+    QStringList arguments;
+#ifdef Q_OS_WIN
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    int count = 0;
+    wchar_t **wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    for (int i = 1; wide && i < count; ++i)
+        arguments << QString::fromWCharArray(wide[i]);
+    ::LocalFree(wide);
+#else
+    for (int i = 1; i < argc; ++i)
+        arguments << file_name_from_bytes(QByteArray(argv[i]));
+#endif
+    return arguments;
 }
 
 namespace {
