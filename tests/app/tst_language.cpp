@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(model->horizontalHeaderItem(0)->text(), QStringLiteral(" Sum "));
 
         click_language(window);
-        QCOMPARE(window.windowTitle(), QStringLiteral("Tonara"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Tonara[*]"));
         QCOMPARE(window.ui->line_freq->text(), QStringLiteral("2.5 KHz"));
         QCOMPARE(window.ui->line_amp->text(), QStringLiteral("5 V"));
         QCOMPARE(window.ui->line_offset->text(), QStringLiteral("0 V"));

@@ -106,7 +106,9 @@ private slots:
     void window_properties()
     {
         QCOMPARE(window->objectName(), QStringLiteral("Widget"));
-        QCOMPARE(window->windowTitle(), QStringLiteral("Tonara"));
+        // "[*]" is where the toolkit shows its unsaved-changes marker.
+        QCOMPARE(window->windowTitle(), QStringLiteral("Tonara[*]"));
+        QVERIFY(!window->isWindowModified());
         QVERIFY(window->isEnabled());
         QCOMPARE(window->windowModality(), Qt::WindowModal);
         QCOMPARE(window->size(), QSize(520, 610));

@@ -29,6 +29,9 @@ using test_support::scratch_dir;
 
 namespace {
 
+// Stands for the scratch directory in texts of a data table.
+const QString dir_placeholder = QStringLiteral("<dir>");
+
 // A .wvt file whose values are written in several ways: blanks around them,
 // a line break, a plus sign, a fraction, a number too large for a double and
 // a word, all of which a save must give back as they read.
@@ -99,8 +102,7 @@ private slots:
 
         QTest::newRow("yes, saved") << true << "Yes" << "kept.wvt" << "" << true;
         QTest::newRow("yes, saved, Chinese") << false << "Yes" << "kept.wvt" << "" << true;
-        QTest::newRow("yes, save cancelled")
-            << true << "Yes" << "" << "can't save file :\n No file name specified" << false;
+        QTest::newRow("yes, save cancelled") << true << "Yes" << "" << "" << false;
         QTest::newRow("yes, name too long")
             << true << "Yes" << "ninechars.wvt"
             << "\nfile name length should less than 8 character:\n" << false;
@@ -147,7 +149,7 @@ private slots:
         english_mode = true;
         QCOMPARE(window->isVisible(), !closed);
         QCOMPARE(window->harmonic_model->rowCount(), 1);
-        const bool written = answer == "Yes" && warning.isEmpty();
+        const bool written = answer == "Yes" && !save_as.isEmpty() && warning.isEmpty();
         QCOMPARE(dir->exists(save_as.isEmpty() ? QString("kept.wvt") : save_as), written);
         QCOMPARE(window->saved, written);
     }
@@ -265,9 +267,6 @@ private slots:
             title = open->windowTitle();
             open->reject();
         });
-        // A cancelled Save dialog then reports the empty name.
-        if (shown == "Save")
-            script.handle<QMessageBox>([](QMessageBox *box) { box->reject(); });
         this->keys(keys);
         QVERIFY(script.done());
         QCOMPARE(title, shown);
@@ -333,7 +332,8 @@ private slots:
     }
 
     // A dropped .wvt or .csv file is opened as Open would, after the question
-    // when there are unsaved changes; other files are not taken.
+    // when there are unsaved changes; of another kind, a box says why it is
+    // not read and nothing changes.
     void drop_data()
     {
         QTest::addColumn<QString>("name");
@@ -342,7 +342,7 @@ private slots:
         QTest::newRow(".wvt") << "drop.wvt" << false << true;
         QTest::newRow(".wvt, unsaved") << "drop.wvt" << true << true;
         QTest::newRow(".CSV") << "drop.CSV" << false << true;
-        QTest::newRow(".txt") << "drop.txt" << false << false;
+        QTest::newRow(".txt, unsaved") << "drop.txt" << true << false;
     }
 
     void drop()
@@ -359,18 +359,28 @@ private slots:
         QDragEnterEvent enter(QPoint(100, 300), Qt::CopyAction, data.get(), Qt::LeftButton,
                               Qt::NoModifier);
         QApplication::sendEvent(window.get(), &enter);
-        QCOMPARE(enter.isAccepted(), taken);
-        if (!taken)
-            return;
+        QVERIFY(enter.isAccepted());
+        const QString path_before = window->open_path;
 
         modal_script script;
         script.ignore(window.get()); // the shown main window is window-modal itself
-        if (unsaved)
+        if (taken && unsaved)
             script.press(QMessageBox::No);
+        if (!taken)
+            script.press(QMessageBox::Ok);
         QDropEvent drop(QPointF(100, 300), Qt::CopyAction, data.get(), Qt::LeftButton,
                         Qt::NoModifier);
         QApplication::sendEvent(window.get(), &drop);
         QVERIFY(drop.isAccepted());
+        if (!taken) {
+            QTRY_VERIFY(script.done());
+            QCOMPARE(script.seen.size(), 1); // no question: nothing would be lost
+            QVERIFY(script.seen[0].text.contains("drop.txt"));
+            QCOMPARE(window->open_path, path_before);
+            QCOMPARE(window->harmonic_model->rowCount(), 1);
+            QVERIFY(!window->saved);
+            return;
+        }
         QTRY_COMPARE(window->open_path, dir->file(name));
         QVERIFY(script.done());
         QCOMPARE(script.seen.size(), unsaved ? 1 : 0);
@@ -387,7 +397,9 @@ private slots:
         QTest::addColumn<QString>("message"); // empty: none
         QTest::newRow("accepted") << "start.wvt" << odd_values_wvt << "";
         QTest::newRow("refused") << "bad.wvt" << QByteArray("[length] = 0;") << "\n file error! \n";
-        QTest::newRow("wrong suffix") << "notes.txt" << QByteArray("hello") << "";
+        QTest::newRow("wrong suffix")
+            << "notes.txt" << QByteArray("hello")
+            << dir_placeholder + "/notes.txt\nis neither a waveform file (.wvt) nor a CSV file (.csv).";
     }
 
     void file_argument()
@@ -404,8 +416,9 @@ private slots:
         QVERIFY(script.done());
         QCOMPARE(script.seen.size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty())
-            QCOMPARE(script.seen[0].text, message);
-        QCOMPARE(window->open_path, dir->file(name));
+            QCOMPARE(script.seen[0].text, QString(message).replace(dir_placeholder, dir->path()));
+        // A file of neither kind is not opened: the start path stays.
+        QCOMPARE(window->open_path, name.endsWith(".txt") ? QString("harmonic") : dir->file(name));
         QCOMPARE(window->frequency, name == "start.wvt" ? 2500.0 : 1000.0);
     }
 

@@ -66,6 +66,7 @@ private slots:
     void name_rule();
     void failed_saves_data();
     void failed_saves();
+    void cancelled_save_says_nothing();
     void second_save_starts_at_the_first_file();
     void csv_sourced_save();
     void csv_source_gone_keeps_the_old_file();
@@ -147,7 +148,8 @@ void tst_save_open::save_writes_the_synthesised_waveform()
                 .hasMatch());
     const QString canonical = QFileInfo(path("wave.wvt")).canonicalFilePath();
     QCOMPARE(window->save_name, canonical);
-    QCOMPARE(window->windowTitle(), canonical);
+    QCOMPARE(window->windowTitle(), canonical + "[*]");
+    QVERIFY(!window->isWindowModified());
     QVERIFY(window->saved);
 }
 
@@ -160,7 +162,9 @@ void tst_save_open::name_rule_data()
     QTest::newRow("9 characters") << "" << "abcdefghi.wvt" << false;
     QTest::newRow("suffix in capitals") << "" << "LONGFILENAME.WVT" << true;
     QTest::newRow(".wvt in the directory part") << "old.wvt.d" << "averylongname.wvt" << true;
-    QTest::newRow("no suffix") << "" << "a_long_name_without_suffix" << true;
+    // Without a suffix the name gets .wvt, and the rule counts the name before it.
+    QTest::newRow("no suffix") << "" << "wave" << true;
+    QTest::newRow("no suffix, 9 characters") << "" << "abcdefghi" << false;
 }
 
 void tst_save_open::name_rule()
@@ -170,6 +174,7 @@ void tst_save_open::name_rule()
     QFETCH(bool, saved);
     QVERIFY(QDir(scratch->path()).mkpath(directory.isEmpty() ? "." : directory));
     const QString target = path(directory.isEmpty() ? name : directory + "/" + name);
+    const QString written = QFileInfo(name).suffix().isEmpty() ? target + ".wvt" : target;
     add_row("2", "10", "0");
 
     modal_script script;
@@ -178,14 +183,14 @@ void tst_save_open::name_rule()
         script.press(QMessageBox::Ok);
     click("save_file");
     QVERIFY(script.done());
-    QVERIFY2(QFile::exists(target) == saved,
+    QVERIFY2(QFile::exists(written) == saved,
              qPrintable(QDir(scratch->path()).entryList().join(' ') + " / " + window->save_name));
     QCOMPARE(window->saved, saved);
     if (!saved) {
         QCOMPARE(script.seen[1].title, QString("warning"));
         QCOMPARE(script.seen[1].text, QString("\nfile name length should less than 8 character:\n"));
         QVERIFY(script.seen[1].has_parent);
-        QCOMPARE(window->save_name, target); // the name chosen is remembered
+        QCOMPARE(window->save_name, written); // the name chosen is remembered
     }
 }
 
@@ -193,7 +198,6 @@ void tst_save_open::failed_saves_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("cancelled dialog") << "" << "No file name specified";
     QTest::newRow("missing directory") << "missing/a.wvt" << "";
     QTest::newRow("target is a directory") << "dir.wvt" << "";
     // Once replaced by a regular file.
@@ -210,18 +214,11 @@ void tst_save_open::failed_saves()
     const QString title = window->windowTitle();
 
     modal_script script;
-    if (target.isEmpty()) {
-        script.cancel();
-    } else {
-        // The dialog itself would not hand back such a path; the writer is
-        // what must cope with it.
-        target = path(target);
-    }
+    // The dialog itself would not hand back such a path; the writer is what
+    // must cope with it.
+    target = path(target);
     script.press(QMessageBox::Ok);
-    if (target.isEmpty())
-        click("save_file");
-    else
-        QVERIFY(!window->write_wave_file(target));
+    QVERIFY(!window->write_wave_file(target));
     QVERIFY(script.done());
 
     const auto &box = script.seen.last();
@@ -237,6 +234,24 @@ void tst_save_open::failed_saves()
     struct stat fifo{};
     QCOMPARE(::stat(QFile::encodeName(path("fifo.wvt")).constData(), &fifo), 0);
     QVERIFY(S_ISFIFO(fifo.st_mode));
+}
+
+// A cancelled Save dialog says nothing and changes nothing, the name the
+// next Save proposes included.
+void tst_save_open::cancelled_save_says_nothing()
+{
+    add_row("2", "10", "0");
+    const QString title = window->windowTitle();
+    const QString proposed = window->save_name;
+    modal_script script;
+    script.cancel();
+    click("save_file");
+    QVERIFY(script.done());
+    QCOMPARE(script.seen.size(), 1);
+    QVERIFY(!window->saved);
+    QVERIFY(window->isWindowModified());
+    QCOMPARE(window->windowTitle(), title);
+    QCOMPARE(window->save_name, proposed);
 }
 
 void tst_save_open::second_save_starts_at_the_first_file()
@@ -385,9 +400,13 @@ void tst_save_open::reader_chosen_by_path()
     const bool csv_before = window->csv_loaded;
     modal_script script;
     script.choose(path(name));
+    if (reader == "none")
+        script.press(QMessageBox::Ok); // a file of neither kind is named as such
     click("open_file");
-    QVERIFY(script.done()); // no message for any of them
-    QCOMPARE(script.seen.size(), 1);
+    QVERIFY(script.done());
+    QCOMPARE(script.seen.size(), reader == "none" ? 2 : 1);
+    if (reader == "none")
+        QVERIFY(script.seen[1].text.contains("neither a waveform file (.wvt) nor a CSV file"));
     QCOMPARE(window->frequency, reader == "wvt" ? 1500.0 : 1000.0);
     QCOMPARE(window->csv_loaded, reader == "none" ? csv_before : reader == "csv");
 }
@@ -430,15 +449,14 @@ void tst_save_open::prompt_yes_then_cancelled_save()
     add_row("2", "10", "0");
     modal_script script;
     script.press(QMessageBox::Yes);
-    script.cancel();                 // the Save dialog
-    script.press(QMessageBox::Ok);   // "can't save file"
+    script.cancel();                 // the Save dialog, which then says nothing
     script.cancel();                 // the Open dialog follows anyway
     click("open_file");
     QVERIFY(script.done());
+    QCOMPARE(script.seen.size(), 3);
     QCOMPARE(script.seen[1].title, QString("Save"));
-    QVERIFY(script.seen[1].filters.isEmpty() || script.seen[1].filters == QStringList{"All Files (*)"});
-    QCOMPARE(script.seen[2].text, QString("can't save file :\n No file name specified"));
-    QCOMPARE(script.seen[3].title, QString("Open Waveform File"));
+    QCOMPARE(script.seen[1].filters, QStringList{"File (*.wvt)"});
+    QCOMPARE(script.seen[2].title, QString("Open Waveform File"));
 }
 
 // Cancelling the Open dialog leaves the table, the plots, the flags, the

@@ -320,6 +320,8 @@ void tst_harmonic_table::delete_without_target()
     for (int i = 0; i < rows; ++i)
         press_add(*w, "10", "0");
     QCOMPARE(w->harmonic_model->rowCount(), rows);
+    // An added row becomes current; a click beside the rows takes that away.
+    table_of(*w)->setCurrentIndex(QModelIndex());
     QCOMPARE(table_of(*w)->currentIndex().row(), -1);
     w->saved = true;
     w->csv_loaded = true;

@@ -19,32 +19,41 @@
 
 namespace {
 
-// The one local file a drag carries, when the Open command would read it.
-QString dropped_waveform(const QMimeData *data)
+// The one local file a drag carries. One of another kind is taken too, so
+// that Open can say why it does not read it.
+QString dropped_file(const QMimeData *data)
 {
     if (!data || !data->hasUrls() || data->urls().size() != 1)
         return QString();
     const QUrl url = data->urls().first();
-    if (!url.isLocalFile())
-        return QString();
-    const QString path = url.toLocalFile();
-    return tonara::waveform_kind_of(path) == tonara::waveform_kind::none ? QString() : path;
+    return url.isLocalFile() ? url.toLocalFile() : QString();
 }
 
 } // namespace
 
 Widget::Widget(QWidget *parent)
-    : QWidget(parent), ui(new WidgetUi), add_dialog(nullptr), plot_area(nullptr)
+    : QWidget(parent),
+      ui(new WidgetUi),
+      harmonic_model(document.table()),
+      add_dialog(nullptr),
+      plot_area(nullptr),
+      datarange_max(document, &waveform_document::range_max, &waveform_document::set_range_max),
+      datarange_min(document, &waveform_document::range_min, &waveform_document::set_range_min),
+      open_path(document, &waveform_document::open_path, &waveform_document::set_open_path),
+      csv_loaded(document, &waveform_document::csv_source, &waveform_document::set_csv_source),
+      save_name(document, &waveform_document::proposed_name, &waveform_document::propose_name),
+      saved(document, &waveform_document::is_saved, &waveform_document::set_saved),
+      file_length(document, &waveform_document::file_length, &waveform_document::set_file_length)
 {
     ui->setup_ui(this);
     setWindowFlags(Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
-    harmonic_model = new QStandardItemModel(this);
     ui->tableView->setModel(harmonic_model);
     ui->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     ui->tableView->setStyleSheet(QStringLiteral("selection-background-color: #436EEE"));
     reset_header_and_orders();
     setup_table_editing();
+    setup_table_menu();
 
     save_name = tr("harmonic.wvt");
     open_path = tr("harmonic");
@@ -60,10 +69,16 @@ Widget::Widget(QWidget *parent)
     english_mode = tonara::load_language_setting(QString::fromLatin1(tonara::settings_file_name));
     apply_language();
 
-    // Undoing back to the last saved state counts as saved.
-    connect(&undo_stack, &QUndoStack::cleanChanged, this, [this](bool clean) { set_saved(clean); });
-    connect(&undo_stack, &QUndoStack::indexChanged, this,
-            [this] { set_saved(undo_stack.isClean()); });
+    // The window shows the document: its waveform, its file and whether it
+    // holds unsaved changes.
+    connect(&document, &waveform_document::waveform_changed, this, &Widget::show_waveform);
+    connect(&document, &waveform_document::current_file_changed, this, [this](const QString &file) {
+        show_title();
+        remember_recent_file(file);
+    });
+    connect(&document, &waveform_document::saved_changed, this,
+            [this](bool now_saved) { setWindowModified(!now_saved); });
+    show_title();
     install_shortcuts();
     setAcceptDrops(true);
 }
@@ -83,9 +98,18 @@ void Widget::install_shortcuts()
     bind(QKeySequence(Qt::CTRL + Qt::Key_N), [this] { ui->add_signal->click(); });
     bind(QKeySequence(Qt::Key_Delete), [this] { ui->del_signal->click(); });
     bind(QKeySequence(Qt::Key_F1), [this] { ui->about_software->click(); });
-    bind(QKeySequence(Qt::CTRL + Qt::Key_Z), [this] { undo_stack.undo(); });
-    bind(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z), [this] { undo_stack.redo(); });
-    bind(QKeySequence(Qt::CTRL + Qt::Key_Y), [this] { undo_stack.redo(); });
+    bind(QKeySequence(Qt::CTRL + Qt::Key_Z), [this] { document.history().undo(); });
+    bind(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z), [this] { document.history().redo(); });
+    bind(QKeySequence(Qt::CTRL + Qt::Key_Y), [this] { document.history().redo(); });
+}
+
+void Widget::show_title()
+{
+    // The toolkit shows "[*]" as its unsaved-changes marker while the window
+    // is modified, and nothing otherwise.
+    const QString file = document.current_file();
+    setWindowTitle((file.isEmpty() ? tr("Tonara") : file) + QLatin1String("[*]"));
+    setWindowModified(!document.is_saved());
 }
 
 void Widget::paintEvent(QPaintEvent *)
@@ -109,20 +133,21 @@ void Widget::closeEvent(QCloseEvent *event)
 
 void Widget::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!dropped_waveform(event->mimeData()).isEmpty())
+    if (!dropped_file(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void Widget::dropEvent(QDropEvent *event)
 {
-    const QString path = dropped_waveform(event->mimeData());
+    const QString path = dropped_file(event->mimeData());
     if (path.isEmpty())
         return;
     event->acceptProposedAction();
     // Not inside the drop: the question and the file's messages are modal,
     // and the dragging program waits until the drop returns.
     QTimer::singleShot(0, this, [this, path] {
-        ask_to_save_first(false);
+        if (tonara::waveform_kind_of(path) != tonara::waveform_kind::none)
+            ask_to_save_first(false);
         open_waveform(path);
     });
 }

@@ -11,20 +11,27 @@
 #include "core/signal/synthesis.h"
 #include "core/signal/transform.h"
 
-#include <QUndoStack>
+#include "gui/app/waveform_document.h"
+
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class QMenu;
 class QStandardItemModel;
 struct WidgetUi;
 
 class Widget : public QWidget
 {
     Q_OBJECT
+
+    // The one owner of the waveform's state; declared first, as the views
+    // below read it from their construction on.
+    waveform_document document;
 
 public:
     explicit Widget(QWidget *parent = nullptr);
@@ -52,22 +59,36 @@ public:
     void open_waveform(const QString &path);
     void open_from_command_line(const QStringList &arguments);
 
-    std::array<double, tonara::sample_count> wave_data; // one period, 0..16383
+    // The waveform's state lives in `document`; the members below it that
+    // name its values (`open_path` to `file_length`) are views of it.
+    std::array<double, tonara::sample_count> wave_data; // one period, 0..16383, from the table
     WidgetUi *ui = nullptr;
-    QStandardItemModel *harmonic_model = nullptr;
+    QStandardItemModel *harmonic_model = nullptr; // the document's table
     Dialog add_dialog;
     graphic plot_area;
     double frequency = tonara::startup_frequency.value; // Hz
     double amplitude = tonara::startup_amplitude.value; // V
     double dc_offset = tonara::startup_offset.value;    // V
-    double datarange_max = 0.0; // units of the last CSV file's own samples
-    double datarange_min = 0.0;
+    document_view<double> datarange_max; // units of the last CSV file's own samples
+    document_view<double> datarange_min;
     int synth_length = tonara::sample_count;
-    QString open_path;
-    bool csv_loaded = false;
-    QString save_name;
-    bool saved = true;
-    int file_length = 0; // samples of the last file read
+    document_view<QString> open_path;  // the last file opened, the next Open's start
+    document_view<bool> csv_loaded;    // Save reads the opened CSV file again
+    document_view<QString> save_name;  // the name the Save dialog proposes
+    document_view<bool> saved;         // no unsaved changes
+    document_view<int> file_length;    // samples of the last file read
+
+    // The whole table replaced by rows of (order, proportion, phase) texts,
+    // each order at most once, as one undoable command called text (for
+    // instance "Fit of a square wave"). The waveform is then the table's.
+    void replace_table(const QList<QStringList> &rows, const QString &text);
+
+    // Features that act on the table add their entries to its context menu
+    // (right button or the Menu key) here; each builder runs every time the
+    // menu opens, after the window's own entries, with the row under the
+    // pointer or the current row (-1 when none).
+    using table_menu_builder = std::function<void(QMenu &menu, int row)>;
+    void add_table_menu_entries(table_menu_builder builder);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -89,33 +110,18 @@ private slots:
 
 private:
     void render_plots_for_screen();
-
-    friend class table_command;
-    friend class cell_delegate;
-
-    // An opened file, while the plots show it rather than the table.
-    struct file_view
-    {
-        bool csv = false;
-        std::vector<double> drawn; // rescaled to 0..16383
-        // A .wvt file: what saving writes back (see compose_wvt_sourced_wvt).
-        std::string range_text;
-        int count = 0;
-        std::string data_text;
-    };
+    // Draws what the document's source shows: an opened file's samples, or
+    // the table synthesised.
+    void show_waveform();
+    void show_title();
 
     // The question before unsaved changes are left. False when the user
     // chose to stay (only offered when closing, with Cancel) or when saving
     // for a close failed.
     bool ask_to_save_first(bool closing);
+    // The Save dialog, the name rule, the writing; false when nothing was
+    // written (a cancelled dialog included, which says nothing).
     bool save_command();
-
-    // The file state, changed only here: after a file was written, its name,
-    // the title and no unsaved changes; whether there are unsaved changes
-    // (`saved`); whether Save reads the opened CSV file again (`csv_loaded`).
-    void set_current_file(const QString &path);
-    void set_saved(bool now_saved);
-    void set_csv_source(bool csv);
 
     // The Open command's steps: ask for a file, read it with the reader its
     // kind names, then start afresh from it (empty table, nothing to undo).
@@ -128,9 +134,18 @@ private:
     void edit_cell(int row, int column, const QString &text);
     void install_shortcuts();
 
-    QUndoStack undo_stack;
-    std::shared_ptr<const file_view> shown_file;
+    void setup_table_menu();
+    void show_table_menu(const QPoint &where, int row);
+    // The window's own entries (undo, redo, recent files), then every
+    // registered feature's.
+    void build_table_menu(QMenu &menu, int row);
+    void add_recent_files_menu(QMenu &menu);
+    void remember_recent_file(const QString &path);
+    void open_recent_file(const QString &path);
+    void show_new_row(int row);
+
     tonara::wave_synthesizer synthesizer;
     std::vector<tonara::harmonic_value> table_rows; // reused by every synthesis
     tonara::plot_builder plots;
+    std::vector<table_menu_builder> table_menu_builders;
 };

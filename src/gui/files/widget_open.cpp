@@ -9,6 +9,7 @@
 #include "core/common/device.h"
 #include "core/files/waveform_file.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -35,11 +36,8 @@ bool Widget::ask_to_save_first(bool closing)
             return save_command();
         return answer == QMessageBox::No;
     }
-    if (answer == QMessageBox::Yes) {
-        const QString caption = tonara::pick({"Save", "保存"});
-        save_name = QFileDialog::getSaveFileName(this, caption, save_name, QString());
-        write_wave_file(save_name);
-    }
+    if (answer == QMessageBox::Yes)
+        save_command(); // a failed or cancelled save does not stop the Open
     return true;
 }
 
@@ -63,14 +61,23 @@ QString Widget::ask_for_file_to_open()
 
 void Widget::open_waveform(const QString &path)
 {
-    open_path = path;
-    // The path chooses the reader; a path of neither kind is not read.
+    // The path chooses the reader; a path of neither kind is not read, and
+    // nothing changes: the table and its history are the user's work.
     const tonara::waveform_kind kind = tonara::waveform_kind_of(path);
-    if (kind != tonara::waveform_kind::none) {
-        set_csv_source(kind == tonara::waveform_kind::csv);
-        if (!read_waveform_file(path, kind))
-            QMessageBox::warning(this, tr("warning"), tr("\n file error! \n"));
+    if (kind == tonara::waveform_kind::none) {
+        QMessageBox::warning(
+            this, tonara::pick({"warning", "警告"}),
+            tonara::pick({"%1\nis neither a waveform file (.wvt) nor a CSV file (.csv).",
+                          "%1\n既不是波形文件 (.wvt)，也不是 CSV 文件 (.csv)。"})
+                .arg(QDir::toNativeSeparators(path)));
+        return;
     }
+    open_path = path;
+    document.set_csv_source(kind == tonara::waveform_kind::csv);
+    if (read_waveform_file(path, kind))
+        document.file_opened(path);
+    else
+        QMessageBox::warning(this, tr("warning"), tr("\n file error! \n"));
     start_after_open();
 }
 
@@ -79,8 +86,7 @@ void Widget::start_after_open()
     harmonic_model->clear();
     reset_header_and_orders();
     // What was done before the file came in cannot be undone into it.
-    undo_stack.clear();
-    set_saved(true);
+    document.start_afresh();
 }
 
 void Widget::open_from_command_line(const QStringList &arguments)
@@ -121,7 +127,6 @@ bool Widget::read_csv_file(const QString &path)
 
 bool Widget::read_waveform_file(const QString &path, tonara::waveform_kind kind)
 {
-    shown_file.reset();
     tonara::opened_waveform file = tonara::open_waveform_file(path, kind, file_length);
     if (!file.readable) {
         tell_unreadable(this, path, file.reason);
@@ -139,13 +144,13 @@ bool Widget::show_wvt_file(tonara::opened_waveform &file)
         file_length = *file.length;
     if (!file.accepted)
         return false;
-    auto view = std::make_shared<file_view>();
-    view->drawn = tonara::samples_to_draw(file);
-    view->count = int(file.samples.size());
-    view->range_text = std::move(file.range_text);
-    view->data_text = std::move(file.data_text);
-    draw_plots(view->drawn.data(), int(view->drawn.size()));
-    shown_file = std::move(view);
+    auto source = std::make_shared<waveform_source>();
+    source->what = waveform_source::kind::wvt_values;
+    source->drawn = tonara::samples_to_draw(file);
+    source->count = int(file.samples.size());
+    source->range_text = std::move(file.range_text);
+    source->data_text = std::move(file.data_text);
+    document.set_source(std::move(source));
     return true;
 }
 
@@ -170,10 +175,9 @@ bool Widget::show_csv_file(const QString &path, const tonara::opened_waveform &f
     file_length = file.csv.count;
     datarange_min = file.csv.range_min;
     datarange_max = file.csv.range_max;
-    auto view = std::make_shared<file_view>();
-    view->csv = true;
-    view->drawn = tonara::samples_to_draw(file);
-    draw_plots(view->drawn.data(), int(view->drawn.size()));
-    shown_file = std::move(view);
+    auto source = std::make_shared<waveform_source>();
+    source->what = waveform_source::kind::csv_samples;
+    source->drawn = tonara::samples_to_draw(file);
+    document.set_source(std::move(source));
     return true;
 }

@@ -1,6 +1,6 @@
-// Widget's Save command and the .wvt writer. An existing file is replaced
-// only once the whole new text is on disk, and every failure is reported
-// instead of counting as saved.
+// Widget's Save command and the .wvt writer: what is written follows the
+// document's source. An existing file is replaced only once the whole new
+// text is on disk, and every failure is reported instead of counting as saved.
 #include "gui/app/widget.h"
 
 #include "core/language/language.h"
@@ -23,32 +23,34 @@ bool name_is_short_enough(const QString &path)
     return distance <= 9;
 }
 
+// The Save dialog. A name typed without a suffix gets .wvt, as the device
+// lists only such files; a name with another suffix is kept as typed.
+QString ask_for_save_name(QWidget *window, const QString &proposal)
+{
+    QString chosen = QFileDialog::getSaveFileName(window, tonara::pick({"Save", "保存"}), proposal,
+                                                  Widget::tr("File (*.wvt)"));
+    if (!chosen.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
+        chosen += chosen.endsWith(QLatin1Char('.')) ? QLatin1String("wvt") : QLatin1String(".wvt");
+    return chosen;
+}
+
 } // namespace
 
 void Widget::on_save_file_clicked() { save_command(); }
 
 bool Widget::save_command()
 {
-    const QString caption = tonara::pick({"Save", "保存"});
-    save_name = QFileDialog::getSaveFileName(this, caption, save_name, tr("File (*.wvt)"));
-    if (name_is_short_enough(save_name))
-        return write_wave_file(save_name);
+    const QString chosen = ask_for_save_name(this, document.proposed_name());
+    // Cancelled: nothing to say and nothing changed, the proposed name too.
+    if (chosen.isEmpty())
+        return false;
+    save_name = chosen;
+    if (name_is_short_enough(chosen))
+        return write_wave_file(chosen);
     QMessageBox::warning(this, tr("warning"),
                          tr("\nfile name length should less than 8 character:\n"));
     return false;
 }
-
-void Widget::set_current_file(const QString &path)
-{
-    save_name = QFileInfo(path).canonicalFilePath();
-    setWindowTitle(save_name);
-    undo_stack.setClean();
-    set_saved(true);
-}
-
-void Widget::set_saved(bool now_saved) { saved = now_saved; }
-
-void Widget::set_csv_source(bool csv) { csv_loaded = csv; }
 
 bool Widget::write_wave_file(const QString &path)
 {
@@ -59,9 +61,11 @@ bool Widget::write_wave_file(const QString &path)
     settings.date = tonara::save_date(QDateTime::currentDateTime());
 
     std::string text;
-    if (csv_loaded) {
+    const waveform_source &shown = *document.source();
+    if (shown.what == waveform_source::kind::csv_samples) {
+        const QString csv_path = document.open_path();
         const tonara::opened_waveform source =
-            tonara::open_waveform_file(open_path, tonara::waveform_kind::csv, file_length);
+            tonara::open_waveform_file(csv_path, tonara::waveform_kind::csv, file_length);
         if (!source.readable || !source.accepted) {
             // Without its samples there is nothing worth writing: keep the
             // old file rather than replace it with an empty waveform. (A file
@@ -70,7 +74,7 @@ bool Widget::write_wave_file(const QString &path)
                 ? tonara::refusal_reason(source.layout, english_mode)
                 : source.reason;
             QMessageBox::warning(this, tr("file is not exist"),
-                                 tr("can't open file %1:\n %2").arg(open_path, reason));
+                                 tr("can't open file %1:\n %2").arg(csv_path, reason));
             return false;
         }
         const tonara::csv_samples &csv = source.csv;
@@ -83,10 +87,10 @@ bool Widget::write_wave_file(const QString &path)
         }
         file_length = csv.count;
         text = tonara::compose_csv_sourced_wvt(settings, datarange_min, datarange_max, csv);
-    } else if (shown_file && !shown_file->csv) {
+    } else if (shown.what == waveform_source::kind::wvt_values) {
         // The plots show an opened .wvt file: write what they show.
-        text = tonara::compose_wvt_sourced_wvt(settings, shown_file->range_text,
-                                               shown_file->count, shown_file->data_text);
+        text = tonara::compose_wvt_sourced_wvt(settings, shown.range_text, shown.count,
+                                               shown.data_text);
     } else {
         text = tonara::compose_synthesized_wvt(settings, wave_data.data(), synth_length);
     }
@@ -96,6 +100,6 @@ bool Widget::write_wave_file(const QString &path)
         QMessageBox::warning(this, tr("save file"), tr("can't save file %1:\n %2").arg(path, reason));
         return false;
     }
-    set_current_file(path);
+    document.file_saved(path);
     return true;
 }

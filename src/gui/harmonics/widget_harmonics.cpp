@@ -1,11 +1,12 @@
-// Widget's harmonic table commands: add, delete, clear and the edit of one
-// cell, each an undoable command that re-synthesises the waveform, and the
+// Widget's harmonic table commands: add, delete, clear, replace and the edit
+// of one cell, each handed to the document as an undoable command, and the
 // reset of headers and free orders.
 #include "gui/app/widget.h"
 
 #include "core/language/language.h"
 #include "gui/app/widget_ui.h"
 #include "core/harmonics/harmonic_rules.h"
+#include "gui/harmonics/table_commands.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,7 +17,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QFocusEvent>
-#include <QUndoCommand>
+
+#include <functional>
 
 namespace {
 
@@ -28,217 +30,27 @@ const tonara::text_pair column_headers[] = {
 constexpr int column_width = 70; // pixels
 constexpr int columns = 3;
 
-QStandardItem *centred_item(const QString &text)
-{
-    auto *item = new QStandardItem(text);
-    item->setData(int(Qt::AlignCenter), Qt::TextAlignmentRole);
-    return item;
-}
-
-QList<QStandardItem *> centred_row(const QStringList &texts)
-{
-    QList<QStandardItem *> row;
-    for (const QString &text : texts)
-        row << centred_item(text);
-    return row;
-}
-
 QString cell_text(const QStandardItemModel *model, int row, int column)
 {
     const QStandardItem *item = model->item(row, column);
     return item ? item->text() : QString();
 }
 
-QStringList row_texts(const QStandardItemModel *model, int row)
-{
-    QStringList texts;
-    for (int column = 0; column < columns; ++column)
-        texts << cell_text(model, row, column);
-    return texts;
-}
-
 } // namespace
-
-// What every table edit shares: afterwards the plots show the table; undone,
-// they show again what they showed before, an opened file included.
-class table_command : public QUndoCommand
-{
-protected:
-    explicit table_command(Widget &window)
-        : w(window), file_before(window.shown_file), csv_before(window.csv_loaded)
-    {
-    }
-
-    // The table is now the waveform: an opened file is no longer what Save
-    // writes.
-    void show_table()
-    {
-        w.shown_file.reset();
-        w.set_csv_source(false);
-        w.synthesize_wave();
-    }
-
-    void show_before()
-    {
-        w.shown_file = file_before;
-        w.set_csv_source(csv_before);
-        if (file_before)
-            w.draw_plots(file_before->drawn.data(), int(file_before->drawn.size()));
-        else
-            w.synthesize_wave();
-    }
-
-    QStandardItemModel &model() { return *w.harmonic_model; }
-    Dialog &orders() { return w.add_dialog; }
-
-    Widget &w;
-
-private:
-    std::shared_ptr<const Widget::file_view> file_before;
-    bool csv_before;
-};
 
 namespace {
-
-// A row appended from the add dialog, whose order the dialog has already
-// taken out of the list.
-class add_command : public table_command
-{
-public:
-    add_command(Widget &window, const QStringList &texts)
-        : table_command(window), texts(texts), row(window.harmonic_model->rowCount())
-    {
-    }
-
-    void redo() override
-    {
-        if (!first)
-            orders().take_order(texts.at(0));
-        first = false;
-        model().insertRow(row, centred_row(texts));
-        show_table();
-    }
-
-    void undo() override
-    {
-        model().removeRows(row, 1);
-        orders().restore_order(texts.at(0));
-        show_before();
-    }
-
-private:
-    QStringList texts;
-    int row;
-    bool first = true;
-};
-
-// One row removed; its order goes back to the list. An opened file stays what
-// Save writes, as the flag of a CSV file stays.
-class delete_command : public table_command
-{
-public:
-    delete_command(Widget &window, int row)
-        : table_command(window), texts(row_texts(window.harmonic_model, row)), row(row)
-    {
-    }
-
-    void redo() override
-    {
-        orders().restore_order(texts.at(0));
-        model().removeRows(row, 1);
-        w.synthesize_wave();
-    }
-
-    void undo() override
-    {
-        model().insertRow(row, centred_row(texts));
-        orders().take_order(texts.at(0));
-        show_before();
-    }
-
-private:
-    QStringList texts;
-    int row;
-};
-
-// Every row removed and the order list refilled; undone, both come back as
-// they were.
-class clear_command : public table_command
-{
-public:
-    explicit clear_command(Widget &window) : table_command(window)
-    {
-        for (int r = 0; r < window.harmonic_model->rowCount(); ++r)
-            rows << row_texts(window.harmonic_model, r);
-        list_before = window.add_dialog.order_entries();
-    }
-
-    void redo() override
-    {
-        model().clear();
-        w.reset_header_and_orders();
-        show_table();
-    }
-
-    void undo() override
-    {
-        for (const QStringList &texts : qAsConst(rows))
-            model().appendRow(centred_row(texts));
-        orders().set_order_entries(list_before);
-        show_before();
-    }
-
-private:
-    QList<QStringList> rows;
-    QStringList list_before;
-};
-
-// One cell's text replaced. A new order leaves the list and the old one
-// comes back to it.
-class cell_command : public table_command
-{
-public:
-    cell_command(Widget &window, int row, int column, const QString &before, const QString &after)
-        : table_command(window), row(row), column(column), before(before), after(after)
-    {
-    }
-
-    void redo() override
-    {
-        set(after, before);
-        show_table();
-    }
-
-    void undo() override
-    {
-        set(before, after);
-        show_before();
-    }
-
-private:
-    void set(const QString &text, const QString &replaced)
-    {
-        model().item(row, column)->setText(text);
-        if (column == 0) {
-            orders().restore_order(replaced);
-            orders().take_order(text);
-        }
-    }
-
-    int row;
-    int column;
-    QString before;
-    QString after;
-};
-
-} // namespace
 
 // Hands a finished cell edit to the window instead of writing it: the window
 // checks it and either applies it as a command or puts the old text back.
 class cell_delegate : public QStyledItemDelegate
 {
 public:
-    cell_delegate(Widget *window) : QStyledItemDelegate(window), window(window) {}
+    using edit_handler = std::function<void(int row, int column, const QString &text)>;
+
+    cell_delegate(QObject *parent, edit_handler handler)
+        : QStyledItemDelegate(parent), handler(std::move(handler))
+    {
+    }
 
     void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
     {
@@ -248,21 +60,15 @@ public:
         const int column = index.column();
         // Later, so that a warning box does not open while the editor is
         // still being closed (its focus loss would commit it again).
-        QPointer<Widget> target = window;
+        const edit_handler apply = handler;
         QMetaObject::invokeMethod(
-            window,
-            [target, row, column, text]() {
-                if (target)
-                    target->edit_cell(row, column, text);
-            },
+            parent(), [apply, row, column, text]() { apply(row, column, text); },
             Qt::QueuedConnection);
     }
 
 private:
-    Widget *window;
+    edit_handler handler;
 };
-
-namespace {
 
 // Keyboard focus entering the table makes a cell current without selecting
 // anything; selecting its row shows which row the keys act on.
@@ -306,7 +112,8 @@ void Widget::reset_header_and_orders()
 
 void Widget::setup_table_editing()
 {
-    ui->tableView->setItemDelegate(new cell_delegate(this));
+    ui->tableView->setItemDelegate(new cell_delegate(
+        this, [this](int row, int column, const QString &text) { edit_cell(row, column, text); }));
     ui->tableView->installEventFilter(new focus_marker(ui->tableView));
 }
 
@@ -317,21 +124,39 @@ void Widget::on_add_signal_clicked()
     add_dialog.show();
     if (add_dialog.exec() != QDialog::Accepted)
         return;
-    undo_stack.push(new add_command(
-        *this, {add_dialog.order_text(), add_dialog.amplitude_text(), add_dialog.phase_text()}));
+    const int row = harmonic_model->rowCount();
+    document.history().push(make_add_command(
+        document, add_dialog,
+        {add_dialog.order_text(), add_dialog.amplitude_text(), add_dialog.phase_text()}));
+    show_new_row(row);
+}
+
+void Widget::show_new_row(int row)
+{
+    const QModelIndex index = harmonic_model->index(row, 0);
+    ui->tableView->setCurrentIndex(index);
+    ui->tableView->selectRow(row);
+    ui->tableView->scrollTo(index);
 }
 
 void Widget::on_del_signal_clicked()
 {
     if (harmonic_model->rowCount() > 0 && ui->tableView->currentIndex().row() != -1)
-        undo_stack.push(new delete_command(*this, ui->tableView->currentIndex().row()));
-    set_saved(false);
+        document.history().push(
+            make_delete_command(document, add_dialog, ui->tableView->currentIndex().row()));
+    document.set_saved(false);
     ui->tableView->selectRow(ui->tableView->currentIndex().row());
 }
 
 void Widget::on_clear_signal_clicked()
 {
-    undo_stack.push(new clear_command(*this));
+    document.history().push(make_clear_command(document, add_dialog));
+    reset_header_and_orders(); // headers in the current language, widths back to 70
+}
+
+void Widget::replace_table(const QList<QStringList> &rows, const QString &text)
+{
+    document.history().push(make_replace_command(document, add_dialog, rows, text));
 }
 
 void Widget::edit_cell(int row, int column, const QString &text)
@@ -363,5 +188,5 @@ void Widget::edit_cell(int row, int column, const QString &text)
     }
     if (after == before)
         return;
-    undo_stack.push(new cell_command(*this, row, column, before, after));
+    document.history().push(make_cell_command(document, add_dialog, row, column, before, after));
 }

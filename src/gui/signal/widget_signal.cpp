@@ -36,6 +36,15 @@ int Widget::synthesize_wave()
     return 1;
 }
 
+void Widget::show_waveform()
+{
+    const waveform_document::source_ptr &source = document.source();
+    if (source->drawn.empty())
+        synthesize_wave();
+    else
+        draw_plots(source->drawn.data(), int(source->drawn.size()));
+}
+
 int Widget::draw_plots(const double *samples, int count)
 {
     plots.describe(samples, count);
