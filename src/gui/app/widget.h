@@ -24,6 +24,9 @@
 class QMenu;
 class QStandardItemModel;
 struct WidgetUi;
+namespace tonara {
+struct recovery_access;
+}
 
 class Widget : public QWidget
 {
@@ -32,6 +35,8 @@ class Widget : public QWidget
     // The one owner of the waveform's state; declared first, as the views
     // below read it from their construction on.
     waveform_document document;
+    // The copy of unsaved work kept for a crash reads it too.
+    friend struct tonara::recovery_access;
 
 public:
     explicit Widget(QWidget *parent = nullptr);
