@@ -1,7 +1,5 @@
 #include "core/files/table_reading.h"
 
-#include <QByteArray>
-
 #include <algorithm>
 
 namespace tonara {
@@ -57,18 +55,19 @@ table_lines read_table_device(QIODevice &in)
 {
     // One byte past the limit tells a file that is too long from one that
     // just fits; a pipe may hand the bytes over in several reads, and only
-    // the end of the file reads none.
-    QByteArray bytes(int(table_size_limit + 1), Qt::Uninitialized);
-    qint64 have = 0;
-    while (have < bytes.size()) {
-        const qint64 got = in.read(bytes.data() + have, bytes.size() - have);
+    // the end of the file reads none. A small table costs a small buffer.
+    std::string bytes;
+    char piece[4096];
+    while (qint64(bytes.size()) <= table_size_limit) {
+        const qint64 wanted = std::min<qint64>(qint64(sizeof piece), table_size_limit + 1 - qint64(bytes.size()));
+        const qint64 got = in.read(piece, wanted);
         if (got < 0)
             return refused(in.errorString());
         if (got == 0)
             break;
-        have += got;
+        bytes.append(piece, std::size_t(got));
     }
-    return split_table_text(std::string_view(bytes.constData(), std::size_t(have)));
+    return split_table_text(bytes);
 }
 
 } // namespace tonara
