@@ -3,7 +3,16 @@
 #include "core/files/file_access.h"
 
 #include <QCoreApplication>
-#include <QSaveFile>
+
+#ifdef Q_OS_WIN
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <io.h>
+#include <string>
+#include <windows.h>
+#endif
 
 #ifdef Q_OS_UNIX
 #include <QMutex>
@@ -298,25 +307,41 @@ bool save_atomically(const QString &path, std::string_view text, QString &reason
         reason = QCoreApplication::translate("QFile", "No file name specified");
         return false;
     }
-    QSaveFile target(path);
-    // Unbuffered: commit() would flush buffered bytes but replace the target
-    // even when that flush fails.
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        reason = target.errorString();
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        reason = QStringLiteral("it is %1, not a regular file").arg(node_kind_text(0));
+        return false;
+    }
+    // A short name of its own beside the target: one built from the
+    // target's (as the toolkit's save file makes it) passes the length limit
+    // of a name when the target's is near it.
+    QTemporaryFile temporary(info.absolutePath() + QStringLiteral("/.tonara-XXXXXX.tmp"));
+    if (!temporary.open()) {
+        reason = temporary.errorString();
         return false;
     }
     for (std::size_t written = 0; written < text.size();) {
-        const qint64 step = target.write(text.data() + written, qint64(text.size() - written));
+        const qint64 step = temporary.write(text.data() + written, qint64(text.size() - written));
         if (step <= 0) {
-            reason = target.errorString();
+            reason = temporary.errorString();
             return false;
         }
         written += std::size_t(step);
     }
-    if (!target.commit()) {
-        reason = target.errorString();
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(temporary.handle()));
+    if (!temporary.flush() || !::FlushFileBuffers(handle)) {
+        reason = temporary.isOpen() && temporary.error() != QFileDevice::NoError ? temporary.errorString()
+                                                                                  : qt_error_string(int(::GetLastError()));
         return false;
     }
+    temporary.close();
+    const std::wstring from = QDir::toNativeSeparators(temporary.fileName()).toStdWString();
+    const std::wstring to = QDir::toNativeSeparators(info.absoluteFilePath()).toStdWString();
+    if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        reason = qt_error_string(int(::GetLastError()));
+        return false;
+    }
+    temporary.setAutoRemove(false); // it is the target now
     return true;
 }
 
