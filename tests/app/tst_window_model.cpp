@@ -387,6 +387,7 @@ private slots:
         QString failure = play(sequence);
         if (failure.isEmpty())
             return;
+        qInfo("%s; shrinking the %d steps", qPrintable(failure), int(sequence.size()));
         // Shrink: drop steps while the sequence still fails.
         for (bool shorter = true; shorter;) {
             shorter = false;
