@@ -7,9 +7,9 @@
 #ifdef Q_OS_WIN
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
-#include <io.h>
+#include <algorithm>
 #include <string>
 #include <windows.h>
 #endif
@@ -315,34 +315,41 @@ bool save_atomically(const QString &path, std::string_view text, QString &reason
     // A short name of its own beside the target: one built from the
     // target's (as the toolkit's save file makes it) passes the length limit
     // of a name when the target's is near it.
-    QTemporaryFile temporary(info.absolutePath() + QStringLiteral("/.tonara-XXXXXX.tmp"));
-    if (!temporary.open()) {
-        reason = temporary.errorString();
-        return false;
+    const QString directory = QDir::toNativeSeparators(info.absolutePath()) + QLatin1Char('\\');
+    std::wstring temporary;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = (directory + QStringLiteral(".tonara-%1.tmp")
+                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')))
+                        .toStdWString();
+        file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+        if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
+            break;
     }
-    for (std::size_t written = 0; written < text.size();) {
-        const qint64 step = temporary.write(text.data() + written, qint64(text.size() - written));
-        if (step <= 0) {
-            reason = temporary.errorString();
-            return false;
-        }
-        written += std::size_t(step);
-    }
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(temporary.handle()));
-    if (!temporary.flush() || !::FlushFileBuffers(handle)) {
-        reason = temporary.isOpen() && temporary.error() != QFileDevice::NoError ? temporary.errorString()
-                                                                                  : qt_error_string(int(::GetLastError()));
-        return false;
-    }
-    temporary.close();
-    const std::wstring from = QDir::toNativeSeparators(temporary.fileName()).toStdWString();
-    const std::wstring to = QDir::toNativeSeparators(info.absoluteFilePath()).toStdWString();
-    if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (file == INVALID_HANDLE_VALUE) {
         reason = qt_error_string(int(::GetLastError()));
         return false;
     }
-    temporary.setAutoRemove(false); // it is the target now
-    return true;
+    bool ok = true;
+    for (std::size_t written = 0; ok && written < text.size();) {
+        DWORD step = 0;
+        const DWORD piece = DWORD(std::min<std::size_t>(text.size() - written, 1u << 30));
+        ok = ::WriteFile(file, text.data() + written, piece, &step, nullptr) && step > 0;
+        written += step;
+    }
+    ok = ok && ::FlushFileBuffers(file);
+    if (!ok)
+        reason = qt_error_string(int(::GetLastError()));
+    ::CloseHandle(file);
+    const std::wstring target = QDir::toNativeSeparators(info.absoluteFilePath()).toStdWString();
+    if (ok && !::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        reason = qt_error_string(int(::GetLastError()));
+        ok = false;
+    }
+    if (!ok)
+        ::DeleteFileW(temporary.c_str());
+    return ok;
 }
 
 #endif
