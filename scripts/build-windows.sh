@@ -65,6 +65,13 @@ while [ "${#queue[@]}" -gt 0 ]; do
 done
 x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.dll "$stage"/*/*.dll
 
+# The toolkit's Chinese texts (standard buttons, file dialogs). The Qt for
+# Windows archive holds no translations; the catalogue is the same file for
+# every platform of one Qt version, so Debian's (qttranslations5-l10n, Qt
+# 5.15.8 as the archive) goes beside the program.
+mkdir -p "$stage/translations"
+cp /usr/share/qt5/translations/qtbase_zh_CN.qm "$stage/translations/"
+
 cp "$root/resources/velmora.ico" "$stage/"
 cp "$root/README.md" "$stage/README.md"
 [ -f "$root/LICENSE" ] && cp "$root/LICENSE" "$stage/LICENSE"

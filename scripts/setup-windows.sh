@@ -13,6 +13,7 @@ windows_packages=(
   xvfb xauth xdotool imagemagick # the window under Wine: find it, press its buttons, look at it
   fonts-arphic-uming             # a Song face for the window's Chinese font under Wine
   python3 locales                # comparing outputs; a German locale
+  qttranslations5-l10n           # the toolkit's Chinese texts shipped beside the program
 )
 
 as_root() {

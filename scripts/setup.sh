@@ -10,6 +10,7 @@ run_packages=(
   file                                      # the package's library dependencies (cpack)
   fonts-wqy-zenhei                          # Chinese texts on Linux
   fonts-liberation fonts-arphic-uming       # the faces that stand in for the layout's font
+  qttranslations5-l10n                      # the toolkit's own texts (buttons, file dialogs) in Chinese
   xvfb xauth                                # running without a desktop
 )
 test_packages=(

@@ -90,6 +90,8 @@ private slots:
     void matches_plain_painting();
     void finer_pixels_at_higher_ratio_data();
     void finer_pixels_at_higher_ratio();
+    void equal_lines_at_fractional_ratio_data();
+    void equal_lines_at_fractional_ratio();
 };
 
 void tst_plot_render::image_format()
@@ -283,6 +285,65 @@ void tst_plot_render::finer_pixels_at_higher_ratio()
                                              .arg(plain.pixel(x, y), 8, 16, QChar('0'))));
         }
     }
+}
+
+void tst_plot_render::equal_lines_at_fractional_ratio_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("1.25") << qreal(1.25);
+    QTest::newRow("1.5") << qreal(1.5);
+    QTest::newRow("1.75") << qreal(1.75);
+}
+
+namespace {
+
+// The lengths of the runs of one colour along a row (or a column).
+QList<int> runs_of(const QImage &image, QRgb colour, int fixed, bool along_row)
+{
+    QList<int> runs;
+    int run = 0;
+    const int end = along_row ? image.width() : image.height();
+    for (int i = 0; i <= end; ++i) {
+        const bool hit = i < end
+            && (along_row ? image.pixel(i, fixed) : image.pixel(fixed, i)) == colour;
+        if (hit) {
+            ++run;
+        } else if (run > 0) {
+            runs << run;
+            run = 0;
+        }
+    }
+    return runs;
+}
+
+} // namespace
+
+// The 98 equal harmonic bars, the ticks and the frame lines each come out
+// equally wide at a fractional ratio, however the scaled positions fall.
+void tst_plot_render::equal_lines_at_fractional_ratio()
+{
+    QFETCH(qreal, ratio);
+    std::vector<harmonic_value> rows;
+    for (int order = 2; order <= 99; ++order)
+        rows.push_back(convert_row(QString::number(order), "100", "0"));
+    std::vector<double> wave(sample_count);
+    synthesize_once(rows, wave.data());
+    plot_builder builder;
+    const plot_drawing &drawing = builder.describe(wave.data(), sample_count);
+    QImage image = make_plot_image(ratio);
+    render_plots(image, drawing);
+
+    const QList<int> bars = runs_of(image, red, qRound((spectrum_baseline - 3) * ratio), true);
+    QVERIFY2(bars.size() >= 90, qPrintable(QString::number(bars.size())));
+    for (int width : bars)
+        QCOMPARE(width, bars.first());
+    const QList<int> frame_rows = runs_of(image, light_gray, qRound(100 * ratio), true);
+    QCOMPARE(frame_rows.size(), 2); // the time frame's left and right side
+    QCOMPARE(frame_rows[0], frame_rows[1]);
+    const QList<int> frame_columns = runs_of(image, light_gray, qRound(250 * ratio), false);
+    QCOMPARE(frame_columns.size(), 4); // both frames' top and bottom
+    for (int width : frame_columns)
+        QCOMPARE(width, frame_rows[0]);
 }
 
 QTEST_MAIN(tst_plot_render)

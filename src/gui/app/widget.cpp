@@ -7,7 +7,9 @@
 
 #include "core/files/waveform_file.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QSessionManager>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -81,6 +83,10 @@ Widget::Widget(QWidget *parent)
     connect(&document, &waveform_document::saved_changed, this,
             [this](bool now_saved) { setWindowModified(!now_saved); });
     show_title();
+    // The desktop's log-out asks the question closing asks; the toolkit's own
+    // fallback would close the window after it and ask again.
+    QGuiApplication::setFallbackSessionManagementEnabled(false);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &Widget::commit_session_data);
     install_shortcuts();
     setAcceptDrops(true);
     // Unsaved work is copied to disk as it changes, for a crash.
@@ -125,6 +131,17 @@ void Widget::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.drawImage(QPointF(10.0, 175.0), plot_area.image);
     painter.end();
+}
+
+void Widget::commit_session_data(QSessionManager &manager)
+{
+    // Only when the desktop lets us ask; it then waits for the answer.
+    if (document.is_saved() || !manager.allowsInteraction())
+        return;
+    const bool may_end = ask_to_save_first(true);
+    manager.release();
+    if (!may_end)
+        manager.cancel(); // where the platform lets a program keep the session
 }
 
 void Widget::closeEvent(QCloseEvent *event)

@@ -22,6 +22,7 @@
 #include <vector>
 
 class QMenu;
+class QSessionManager;
 class QStandardItemModel;
 struct WidgetUi;
 namespace tonara {
@@ -83,6 +84,12 @@ public:
     document_view<bool> saved;         // no unsaved changes
     document_view<int> file_length;    // samples of the last file read
 
+    // For features that show or extend the waveform (a measuring view, a
+    // capture's extracted period): read its source, follow waveform_changed,
+    // put a new kind of source in with set_source. Table edits go through
+    // replace_table, so that they can be undone.
+    waveform_document &waveform() { return document; }
+
     // The whole table replaced by rows of (order, proportion, phase) texts,
     // each order at most once, as one undoable command called text (for
     // instance "Fit of a square wave"). The waveform is then the table's.
@@ -119,6 +126,7 @@ private:
     // the table synthesised.
     void show_waveform();
     void show_title();
+    void commit_session_data(QSessionManager &manager);
 
     // The question before unsaved changes are left. False when the user
     // chose to stay (only offered when closing, with Cancel) or when saving

@@ -3,6 +3,7 @@
 #include "gui/app/widget.h"
 
 #include "core/language/language.h"
+#include "gui/app/toolkit_language.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -20,6 +21,7 @@ void Widget::apply_language()
     }
     tonara::store_language_setting(QString::fromLatin1(tonara::settings_file_name),
                                    english_mode);
+    tonara::use_toolkit_language(english_mode);
     reset_header_and_orders();
 }
 

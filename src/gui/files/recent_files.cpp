@@ -41,3 +41,5 @@ void recent_files::store(const QStringList &paths)
 {
     user_settings().setValue(key, paths);
 }
+
+void recent_files::clear() { store({}); }

@@ -16,6 +16,7 @@ public:
     // Puts path first, once; the oldest beyond `kept` go.
     void add(const QString &path);
     void remove(const QString &path);
+    void clear();
 
 private:
     void store(const QStringList &paths);

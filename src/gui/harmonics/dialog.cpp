@@ -66,6 +66,13 @@ void Dialog::set_order_entries(const QStringList &entries)
     ui->num_box->addItems(entries);
 }
 
+void Dialog::start_in_proportion()
+{
+    ui->dialog_ok->setDefault(true);
+    ui->amplitude->setFocus(Qt::OtherFocusReason);
+    ui->amplitude->selectAll();
+}
+
 QString Dialog::order_text() const { return chosen_order; }
 QString Dialog::amplitude_text() const { return ui->amplitude->text(); }
 QString Dialog::phase_text() const { return ui->phase->text(); }

@@ -23,6 +23,9 @@ public:
     void take_order(const QString &order);
     QStringList order_entries() const;
     void set_order_entries(const QStringList &entries);
+    // Each showing starts in the proportion field, its text selected, with
+    // OK the default button: Enter confirms (after the checks), Escape cancels.
+    void start_in_proportion();
     QString order_text() const;
     QString amplitude_text() const;
     QString phase_text() const;

@@ -122,6 +122,7 @@ void Widget::on_add_signal_clicked()
     add_dialog.setWindowTitle(tonara::pick({"Add signal", "添加信号"}));
     add_dialog.apply_language();
     add_dialog.show();
+    add_dialog.start_in_proportion();
     if (add_dialog.exec() != QDialog::Accepted)
         return;
     const int row = harmonic_model->rowCount();
