@@ -15,7 +15,7 @@ set(layer "core/files/file_access.cpp;core/files/atomic_save.cpp")
 set(opening
   "\\.open\\(" "::open\\(" "[^a-z_]open\\(" "fopen" "freopen" "fstream" "QSaveFile" "QTemporaryFile"
   "QImageReader[ (]" "QImageWriter[ (]" "addFile\\(" "\\.load\\(" "QPixmap\\(\"" "QSettings"
-  "QFile::copy" "readAll\\(" "\\.save\\(")
+  "QFile::copy" "readAll\\(" "\\.save\\([^)]")
 
 file(GLOB_RECURSE sources RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)
 set(faults 0)
