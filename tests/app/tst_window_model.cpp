@@ -119,15 +119,18 @@ public:
 
     // Empty when the window did what the model did at every step; else
     // where and how it differed first.
-    QString play(const std::vector<step> &steps)
+    QString play(const std::vector<step> &steps, std::size_t *failed_at = nullptr)
     {
         if (!active)
             return QStringLiteral("the window did not become active");
         for (std::size_t i = 0; i < steps.size(); ++i) {
             const QString problem = take(steps[i]);
             const QString differs = problem.isEmpty() ? compare() : problem;
-            if (!differs.isEmpty())
+            if (!differs.isEmpty()) {
+                if (failed_at)
+                    *failed_at = i;
                 return QStringLiteral("step %1 %2: %3").arg(i).arg(describe(steps[i]), differs);
+            }
         }
         return QString();
     }
@@ -384,9 +387,11 @@ private slots:
         QFETCH(unsigned, seed);
         QFETCH(int, steps);
         std::vector<step> sequence = random_steps(seed, steps);
-        QString failure = play(sequence);
+        std::size_t failed_at = 0;
+        QString failure = play(sequence, &failed_at);
         if (failure.isEmpty())
             return;
+        sequence.resize(failed_at + 1); // what follows the first difference plays no part
         qInfo("%s; shrinking the %d steps", qPrintable(failure), int(sequence.size()));
         // Shrink: drop steps while the sequence still fails.
         for (bool shorter = true; shorter;) {
@@ -413,13 +418,13 @@ private slots:
     }
 
 private:
-    QString play(const std::vector<step> &sequence)
+    QString play(const std::vector<step> &sequence, std::size_t *failed_at = nullptr)
     {
         QDir(dir.path()).mkpath("saves");
         for (const QString &name : QDir(dir.file("saves")).entryList(QDir::Files))
             QFile::remove(dir.file("saves/" + name));
         run window(files, dir.file("saves"));
-        return window.play(sequence);
+        return window.play(sequence, failed_at);
     }
 
     scratch_dir dir;
