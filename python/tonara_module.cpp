@@ -4,6 +4,7 @@
 // itself runs with the interpreter lock released, so threads run in parallel.
 #include "core/output/output_entry.h"
 #include "core/files/atomic_save.h"
+#include "core/files/file_access.h"
 #include "core/files/waveform_file.h"
 #include "core/files/waveform_report.h"
 #include "core/files/wvt_format.h"
@@ -87,15 +88,9 @@ QString path_arg(const py::object &path_object)
     const std::string bytes = raw.cast<std::string>();
     if (bytes.find('\0') != std::string::npos)
         throw py::value_error("path contains a null byte");
-    const QByteArray name(bytes.data(), int(bytes.size()));
-    const QString path = QFile::decodeName(name);
-    // A name that is not text in the locale's encoding would come back as
-    // another name (with replacement characters): refuse it rather than read
-    // or write some other file.
-    if (QFile::encodeName(path) != name)
-        throw file_error(std::string(py::repr(path_object)) + ": the name is not valid text in the "
-                         "file system's encoding");
-    return path;
+    // Byte for byte, as tonara-cli takes its arguments: a name that is not
+    // text in the file system's encoding still names the file it names.
+    return file_name_from_bytes(QByteArray(bytes.data(), int(bytes.size())));
 }
 
 // Why the system would not open path for reading, or for writing into its
@@ -118,6 +113,40 @@ py::str path_text(const py::object &path)
 {
     const py::module_ os = py::module_::import("os");
     return py::str(os.attr("fsdecode")(os.attr("fspath")(path)));
+}
+
+// A name for messages: what os.fsdecode gives, with the bytes that are not
+// text shown as escapes.
+std::string shown_name(const py::str &name)
+{
+    return py::bytes(name.attr("encode")("utf-8", "backslashreplace")).cast<std::string>();
+}
+
+// --- numbers ---------------------------------------------------------------
+
+// A whole-number argument in lowest..highest: TypeError for anything that is
+// not a whole number, ValueError for one outside the range, however large.
+long long whole_number_arg(const py::handle &given, const char *name, long long lowest, long long highest,
+                           const std::string &range)
+{
+    if (!PyIndex_Check(given.ptr()) || py::isinstance<py::bool_>(given))
+        throw py::type_error(std::string(name) + " must be a whole number, not "
+                             + std::string(py::str(given.get_type().attr("__name__"))));
+    const py::object number = py::reinterpret_steal<py::object>(PyNumber_Index(given.ptr()));
+    if (!number)
+        throw py::error_already_set();
+    int overflow = 0;
+    const long long value = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+    if (value == -1 && PyErr_Occurred())
+        throw py::error_already_set();
+    if (overflow != 0 || value < lowest || value > highest)
+        throw py::value_error(std::string(name) + " must be " + range + ", not " + std::string(py::str(number)));
+    return value;
+}
+
+std::string span(long long lowest, long long highest)
+{
+    return std::to_string(lowest) + ".." + std::to_string(highest);
 }
 
 // --- harmonics -------------------------------------------------------------
@@ -267,13 +296,8 @@ csv_options csv_arg(const py::object &layout, const py::object &column, waveform
                                   + std::string(py::repr(layout)));
     }
     if (!column.is_none()) {
-        if (!PyIndex_Check(column.ptr()) || py::isinstance<py::bool_>(column))
-            throw py::type_error("column must be a whole number, not "
-                                 + std::string(py::str(column.get_type().attr("__name__"))));
-        const long long field = py::int_(column).cast<long long>();
-        if (field < 1 || field > max_csv_column)
-            throw py::value_error("column must be a field number from 1 to " + std::to_string(max_csv_column)
-                                  + ", not " + std::to_string(field));
+        const long long field = whole_number_arg(column, "column", 1, max_csv_column,
+                                                  "a field number from 1 to " + std::to_string(max_csv_column));
         options.column = int(field);
     }
     return options;
@@ -296,7 +320,7 @@ waveform_file read_file(const py::object &path_object, const py::object &layout,
         py::gil_scoped_release unlocked;
         file = open_waveform_file(path, kind, 0, csv);
     }
-    const std::string name = shown;
+    const std::string name = shown_name(shown);
     // The reasons tonara-cli gives, in the same words.
     if (file.kind == waveform_kind::none)
         throw file_error(name + ": not read: the name contains neither .wvt nor .csv");
@@ -332,8 +356,17 @@ waveform_file read_file(const py::object &path_object, const py::object &layout,
 }
 
 // Samples given by a script: a one-dimensional sequence of finite numbers.
-std::vector<double> samples_arg(const py::handle &given, std::size_t most)
+std::vector<double> samples_arg(const py::handle &given, std::size_t most, std::size_t least = 1)
 {
+    // A list far too long is refused before it is converted.
+    if (!py::isinstance<py::array>(given) && PySequence_Check(given.ptr())) {
+        const Py_ssize_t length = PySequence_Size(given.ptr());
+        if (length < 0)
+            PyErr_Clear();
+        else if (std::size_t(length) > most)
+            throw py::value_error("expected " + std::to_string(least) + ".." + std::to_string(most) + " samples, not "
+                                  + std::to_string(length));
+    }
     const auto array = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(given);
     if (!array)
         throw py::type_error("samples must be a sequence of numbers");
@@ -341,8 +374,9 @@ std::vector<double> samples_arg(const py::handle &given, std::size_t most)
         throw py::value_error("samples must be one-dimensional, not of shape "
                               + std::string(py::str(array.attr("shape"))));
     const std::size_t count = std::size_t(array.size());
-    if (most && (count < 1 || count > most))
-        throw py::value_error("expected 1.." + std::to_string(most) + " samples, not " + std::to_string(count));
+    if (count < least || count > most)
+        throw py::value_error("expected " + std::to_string(least) + ".." + std::to_string(most) + " samples, not "
+                              + std::to_string(count));
     std::vector<double> samples(array.data(), array.data() + count);
     for (std::size_t i = 0; i < count; ++i) {
         if (!std::isfinite(samples[i]))
@@ -361,7 +395,7 @@ struct waveform_source
     std::vector<double> samples;
 };
 
-waveform_source source_arg(const py::handle &given, std::size_t most_samples)
+waveform_source source_arg(const py::handle &given, std::size_t most_samples, std::size_t least_samples = 1)
 {
     waveform_source source;
     if (py::isinstance<waveform_file>(given)) {
@@ -386,7 +420,7 @@ waveform_source source_arg(const py::handle &given, std::size_t most_samples)
     if (table)
         source.rows = table_arg(given);
     else
-        source.samples = samples_arg(given, most_samples);
+        source.samples = samples_arg(given, most_samples, least_samples);
     return source;
 }
 
@@ -531,7 +565,7 @@ void write_wvt(const py::object &path_object, const py::object &source, const py
         saved = save_atomically(path, text, reason);
     }
     if (!saved)
-        throw system_file_error("cannot write " + std::string(path_text(path_object)) + ": " + utf8(reason),
+        throw system_file_error("cannot write " + shown_name(path_text(path_object)) + ": " + utf8(reason),
                                 path_object, true);
     warn_device_rules(problems);
 }
@@ -610,12 +644,19 @@ QImage measuring_picture(const std::vector<double> &samples, double frequency, Q
 
 QSize view_size_arg(const py::object &size)
 {
-    const auto pair = size.cast<std::pair<int, int>>();
-    const QSize given(pair.first, pair.second);
-    if (given.width() < smallest_view_size.width() || given.height() < smallest_view_size.height()
-        || given.width() > largest_view_size.width() || given.height() > largest_view_size.height())
+    if (!py::isinstance<py::tuple>(size) && !py::isinstance<py::list>(size))
+        throw py::type_error("size must be (width, height), not "
+                             + std::string(py::str(size.get_type().attr("__name__"))));
+    const py::sequence pair = size;
+    if (pair.size() != 2)
         throw py::value_error("size must be (width, height) from (640, 480) to (8000, 8000)");
-    return given;
+    const auto width = whole_number_arg(pair[0], "size's width", smallest_view_size.width(),
+                                        largest_view_size.width(),
+                                        span(smallest_view_size.width(), largest_view_size.width()));
+    const auto height = whole_number_arg(pair[1], "size's height", smallest_view_size.height(),
+                                         largest_view_size.height(),
+                                         span(smallest_view_size.height(), largest_view_size.height()));
+    return QSize(int(width), int(height));
 }
 
 py::array_t<std::uint8_t> render(const py::object &given, const py::object &scale_object, const std::string &view,
@@ -624,13 +665,7 @@ py::array_t<std::uint8_t> render(const py::object &given, const py::object &scal
     if (view != "plots" && view != "measuring")
         throw py::value_error("view must be \"plots\" or \"measuring\", not \"" + view + "\"");
     const bool measuring = view == "measuring";
-    if (!PyIndex_Check(scale_object.ptr()) || py::isinstance<py::bool_>(scale_object))
-        throw py::type_error("scale must be a whole number, not "
-                             + std::string(py::str(scale_object.get_type().attr("__name__"))));
-    const long long scale = py::int_(scale_object).cast<long long>();
-    if (scale < 1 || scale > largest_scale)
-        throw py::value_error("scale must be 1.." + std::to_string(largest_scale) + ", not "
-                              + std::to_string(scale));
+    const long long scale = whole_number_arg(scale_object, "scale", 1, largest_scale, span(1, largest_scale));
     const QSize view_size = measuring ? view_size_arg(size_object) : QSize(plot_width, plot_height);
     const waveform_source source = source_arg(given, sample_count);
     if (!source.file && !source.is_table) {
@@ -707,14 +742,18 @@ py::object to_python(const QJsonValue &value, const QString &key)
     return py::none();
 }
 
-py::dict figures(const py::object &given, int highest, int periods)
+// The longest record measured: eight times what a file holds, about a second
+// of work. Far longer ones took minutes that nothing could interrupt.
+constexpr std::size_t figure_samples_limit = 8 * sample_count;
+
+py::dict figures(const py::object &given, const py::object &highest_object, const py::object &periods_object)
 {
-    if (highest < 1 || highest > max_reported_harmonic)
-        throw py::value_error("harmonics must be 1.." + std::to_string(max_reported_harmonic) + ", not "
-                              + std::to_string(highest));
-    if (periods < 1)
-        throw py::value_error("periods must be a whole number from 1, not " + std::to_string(periods));
-    const waveform_source source = source_arg(given, 0);
+    const int highest = int(whole_number_arg(highest_object, "harmonics", 1, max_reported_harmonic,
+                                             span(1, max_reported_harmonic)));
+    // No record that can be given holds more periods than this.
+    const int periods = int(whole_number_arg(periods_object, "periods", 1, figure_samples_limit / 2,
+                                             "a whole number from 1 to " + std::to_string(figure_samples_limit / 2)));
+    const waveform_source source = source_arg(given, figure_samples_limit, 0);
     QString path;
     if (source.file)
         path = QString::fromStdString(std::string(source.file->path));

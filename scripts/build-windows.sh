@@ -87,10 +87,10 @@ cp /usr/share/qt5/translations/qtbase_zh_CN.qm "$stage/translations/"
 cp "$root/resources/velmora.ico" "$stage/"
 cp "$root/README.md" "$stage/README.md"
 [ -f "$root/LICENSE" ] && cp "$root/LICENSE" "$stage/LICENSE"
-# The DLLs of muParser and Qwt go with their licences.
-cp "$root/THIRD-PARTY-NOTICES" "$stage/THIRD-PARTY-NOTICES.txt"
-cp "$muparser/share/doc/muparser/LICENSE" "$stage/LICENSE-muparser.txt"
-cp "$qwt/share/doc/qwt/COPYING" "$stage/COPYING-qwt.txt"
+# The licence of every DLL shipped, in the zip and the installer alike.
+bash "$root/packaging/windows/notices.sh" "$stage"
+sed 's/\r*$/\r/' "$muparser/share/doc/muparser/LICENSE" > "$stage/licenses/muParser-LICENSE.txt"
+sed 's/\r*$/\r/' "$qwt/share/doc/qwt/COPYING" > "$stage/licenses/Qwt-COPYING.txt"
 
 echo "== packing"
 rm -f "$out/$name.zip"

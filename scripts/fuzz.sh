@@ -20,7 +20,7 @@ if [ -z "${TONARA_FUZZ_TIME_LIMIT:-}" ]; then
 fi
 export TONARA_FUZZ_TIME_LIMIT
 build="$root/build/fuzz"
-targets=(wvt_reader csv_reader csv_layout entry_fields wvt_round_trip piecewise_readers)
+targets=(wvt_reader csv_reader csv_layout entry_fields wvt_round_trip piecewise_readers table_reader)
 
 bash "$root/scripts/setup.sh" --test
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DTONARA_FUZZERS=ON \
@@ -34,6 +34,7 @@ for target in "${targets[@]}"; do
   dict="$root/fuzz/wvt.dict"
   [ "$target" = entry_fields ] && dict="$root/fuzz/entry.dict"
   [ "$target" = csv_layout ] && dict="$root/fuzz/csv.dict"
+  [ "$target" = table_reader ] && dict="$root/fuzz/table.dict"
   work="$build/runs/$target"
   findings="$build/findings/$target"
   log="$build/runs/$target.log"

@@ -148,6 +148,53 @@ else
   fail "a refused file: Linux $linux_status $(cat linux.txt), Windows $windows_status $(cat windows.txt)"
 fi
 
+echo "== file names in any script, under an English Windows"
+# The C runtime's argv turns what the code page (1252 here) lacks into "?";
+# the programs must take the UTF-16 command line and open files by it.
+acp="$(wine reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP 2>/dev/null | tr -d '\r' | awk '/ACP/ {print $3}')"
+[ "$acp" = 1252 ] && pass "Wine runs with an English code page (1252)" || fail "Wine's code page is ${acp:-unknown}, not 1252"
+long_name="$(printf '波%.0s' $(seq 83))xx.wvt" # 255 bytes, the longest a Linux name can be
+name_cases=("Chinese|波形.wvt" "Cyrillic|волна.wvt" "accented|Fréquence_àéü.wvt" "emoji|🎵wave.wvt"
+            "255 bytes|$long_name")
+"$linux_cli" synth --harmonic 3:33.3:0 --date "2024-05-17 14:03:09" -o names-reference.wvt
+for case in "${name_cases[@]}"; do
+  label="${case%%|*}"; file="${case#*|}"
+  rm -rf names && mkdir names
+  if wine "$app/tonara-cli.exe" synth --harmonic 3:33.3:0 --date "2024-05-17 14:03:09" -o "names/$file" &&
+     cmp -s names-reference.wvt "names/$file"; then
+    pass "$label name: synth -o writes it under its own name"
+  else
+    fail "$label name: synth -o did not write names/$file ($(ls names | head -n 1))"
+  fi
+  cp names-reference.wvt "names/$file"
+  if wine "$app/tonara-cli.exe" info "names/$file" | tr -d '\r' | grep '32768' > /dev/null; then
+    pass "$label name: info reads a Linux-made file"
+  else
+    fail "$label name: info cannot read it"
+  fi
+  if wine "$app/tonara-cli.exe" render "names/$file" -o "names/${file%.wvt}.png" &&
+     [ "$(identify -format '%wx%h' "names/${file%.wvt}.png" 2>/dev/null)" = 510x422 ]; then
+    pass "$label name: render reads it and writes its image"
+  else
+    fail "$label name: render failed"
+  fi
+done
+
+# Every DLL shipped is named in the notices, which the licences folder follows.
+unnamed=""
+for dll in $(cd "$app" && find . -name '*.dll' | sed 's|^\./||'); do
+  # A plugin is named by its folder (platforms\, styles\, ...).
+  pattern="$(basename "$dll")"; [ "$(dirname "$dll")" = . ] || pattern="$(dirname "$dll")\\"
+  grep -F -e "$pattern" "$app/THIRD-PARTY-NOTICES.txt" > /dev/null || unnamed="$unnamed $dll"
+done
+if [ -z "$unnamed" ] && [ -s "$app/licenses/LGPL-3.txt" ] && [ -s "$app/licenses/GCC-runtime-copyright.txt" ] &&
+   grep 'GCC RUNTIME LIBRARY EXCEPTION' "$app/licenses/GCC-runtime-copyright.txt" > /dev/null &&
+   grep winpthreads "$app/licenses/MinGW-w64-copyright.txt" > /dev/null; then
+  pass "the zip carries the licence notices of all its $(cd "$app" && find . -name '*.dll' | wc -l) DLLs"
+else
+  fail "licence notices missing for:${unnamed:- (the licences folder)}"
+fi
+
 # The plot image: every pixel above the spectrum's axis numbers (the curve,
 # both frames, the bars, the axes and their ticks) must be the same; the
 # band of numbers below y = 399 is drawn in each system's own font (Windows
@@ -362,7 +409,8 @@ if wine "$out/$name-setup.exe" /S && [ -f "$installed/tonara.exe" ] && [ -f "$in
     fail "no .wvt association: $association"
   fi
   if wine "$installed/uninstall.exe" /S "_?=$(wine winepath -w "$installed" 2>/dev/null | tr -d '\r')" &&
-     [ ! -e "$installed/tonara.exe" ] && [ ! -e "$menu_entry" ] &&
+     [ ! -e "$installed/tonara.exe" ] && [ ! -e "$installed/THIRD-PARTY-NOTICES.txt" ] && [ ! -e "$installed/licenses" ] &&
+     [ ! -e "$menu_entry" ] &&
      ! wine reg query 'HKCU\Software\Classes\.wvt' /ve > /dev/null 2>&1; then
     pass "the uninstaller removes the program, the menu entry and the association"
   else

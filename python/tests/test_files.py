@@ -83,6 +83,10 @@ def test_csv_samples_come_from_the_column_asked_for(fixture_copy):
     ("scope.csv", {"column": 0}, ValueError, "column must be a field number from 1 to 9999, not 0"),
     ("scope.csv", {"column": 10000}, ValueError, "column must be a field number from 1 to 9999, not 10000"),
     ("scope.csv", {"column": 1.0}, TypeError, "column must be a whole number, not float"),
+    ("scope.csv", {"column": 10 ** 30}, ValueError,
+     "column must be a field number from 1 to 9999, not 1000000000000000000000000000000"),
+    ("scope.csv", {"column": -10 ** 30}, ValueError,
+     "column must be a field number from 1 to 9999, not -1000000000000000000000000000000"),
     ("header.wvt", {"layout": "plain"}, ValueError, "layout and column are for CSV files"),
     ("header.wvt", {"column": 1}, ValueError, "layout and column are for CSV files"),
 ])
@@ -150,13 +154,16 @@ def test_paths_of_every_type_and_odd_names(kind, name, tmp_path):
     assert tonara.read(kind(str(path))).path == str(path)
 
 
-def test_a_name_the_file_system_encoding_cannot_hold_is_refused(tmp_path):
-    odd = os.fsencode(tmp_path) + b"/\xff.wvt"
-    with pytest.raises(tonara.FileError, match="not valid text"):
-        tonara.write_wvt(odd, SQUARE)
-    assert os.listdir(tmp_path) == []
-    with pytest.raises(tonara.FileError, match="not valid text"):
-        tonara.read(odd)
+def test_a_name_that_is_not_text_is_taken_byte_for_byte_as_tonara_cli_takes_it(tmp_path, cli):
+    odd = os.fsencode(tmp_path) + b"/\xff\xfe.wvt"
+    tonara.write_wvt(odd, SQUARE, date=DATE)
+    assert os.listdir(os.fsencode(tmp_path)) == [b"\xff\xfe.wvt"]
+    cli("synth", "--harmonic", "3:33.3:0", "--harmonic", "5:20:0", "--date", DATE, "-o", tmp_path / "cli.wvt")
+    with open(odd, "rb") as written:
+        assert written.read() == (tmp_path / "cli.wvt").read_bytes()
+    assert tonara.read(odd).samples.size == 32768
+    # The same name given as the text os.fsdecode makes of it.
+    assert tonara.read(os.fsdecode(odd)).samples.size == 32768
 
 
 def make_directory(path):
@@ -174,6 +181,8 @@ def link_to_null_device(path):
     ("garbage.wvt", lambda p: p.write_bytes(b"\x00\xff garbage"), r"garbage\.wvt: file error! \(not a valid \.wvt file\)$"),
     ("null.wvt", link_to_null_device, r"^cannot read .*null\.wvt: it is a character device, not a regular file$"),
     ("dangling.wvt", lambda p: p.symlink_to(p.with_name("gone")), r"^cannot read .*dangling\.wvt"),
+    ("fifo.wvt", lambda p: os.mkfifo(p), r"^cannot read .*fifo\.wvt: it is a FIFO, not a regular file$"),
+    ("fifo.csv", lambda p: os.mkfifo(p), r"^cannot read .*fifo\.csv: it is a FIFO, not a regular file$"),
 ])
 def test_refused_files_raise_file_error_with_the_reason(name, make, reason, tmp_path):
     path = tmp_path / name

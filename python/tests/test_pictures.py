@@ -76,6 +76,7 @@ def test_measuring_view_arguments(arguments, message):
     (2.0, TypeError, "scale must be a whole number, not float"),
     (True, TypeError, "scale must be a whole number, not bool"),
     ("2", TypeError, "scale must be a whole number, not str"),
+    (10 ** 30, ValueError, "scale must be 1..4, not 1000000000000000000000000000000"),
 ])
 def test_scale_is_a_whole_number_from_1_to_4(scale, error, message):
     with pytest.raises(error) as raised:
@@ -137,22 +138,32 @@ def test_figures_that_have_no_value_are_none(samples, expected):
     assert {key: got[key] for key in expected} == expected
 
 
-@pytest.mark.parametrize("highest", [0, 101, -1])
+@pytest.mark.parametrize("highest", [0, 101, -1, 10 ** 30])
 def test_figures_take_harmonics_1_to_100(highest):
     with pytest.raises(ValueError, match="harmonics must be 1..100"):
         tonara.figures(SQUARE, harmonics=highest)
 
 
 @pytest.mark.parametrize("samples, periods, message", [
-    (SQUARE, 0, "periods must be a whole number from 1, not 0"),
-    (SQUARE, -3, "periods must be a whole number from 1, not -3"),
+    (SQUARE, 0, "periods must be a whole number from 1 to 131072, not 0"),
+    (SQUARE, -3, "periods must be a whole number from 1 to 131072, not -3"),
     (SQUARE, 16385, "periods=16385: 32768 samples hold at most 16384 periods"),
+    (SQUARE, 10 ** 30, "periods must be a whole number from 1 to 131072, not 1000000000000000000000000000000"),
+    (numpy.zeros(8), 5, "periods=5: 8 samples hold at most 4 periods"),
     ([1.0, 2.0, 3.0], 2, "periods=2: 3 samples hold at most 1 periods"),
 ])
 def test_figures_take_the_periods_the_samples_can_hold(samples, periods, message):
     with pytest.raises(ValueError) as raised:
         tonara.figures(samples, periods=periods)
     assert str(raised.value) == message
+
+
+# Ten million samples once ran for minutes that Ctrl+C could not stop.
+@pytest.mark.parametrize("samples", [numpy.zeros(10 ** 7), [0.0] * 262145, range(10 ** 9)])
+def test_figures_refuse_records_longer_than_eight_files(samples):
+    with pytest.raises(ValueError) as raised:
+        tonara.figures(samples)
+    assert str(raised.value) == f"expected 0..262144 samples, not {len(samples)}"
 
 
 def test_periods_name_the_harmonics_and_warn_when_the_record_disagrees():

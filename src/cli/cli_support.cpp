@@ -4,12 +4,19 @@
 #include "core/output/output_entry.h"
 #include "core/files/atomic_save.h"
 #include "core/files/file_access.h"
+#include "core/files/table_reading.h"
 #include "core/harmonics/harmonic_rules.h"
 
 #include <QFile>
 #include <QDateTime>
 
 #include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
 
 namespace tonara::cli {
 
@@ -26,6 +33,24 @@ void toolkit_messages(QtMsgType type, const QMessageLogContext &, const QString 
 void keep_toolkit_notes_quiet()
 {
     qInstallMessageHandler(toolkit_messages);
+}
+
+QStringList program_arguments(int argc, char *argv[])
+{
+    QStringList arguments;
+#ifdef Q_OS_WIN
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    int count = 0;
+    wchar_t **wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    for (int i = 1; wide && i < count; ++i)
+        arguments << QString::fromWCharArray(wide[i]);
+    ::LocalFree(wide);
+#else
+    for (int i = 1; i < argc; ++i)
+        arguments << file_name_from_bytes(QByteArray(argv[i]));
+#endif
+    return arguments;
 }
 
 namespace {
@@ -207,27 +232,26 @@ bool read_harmonic_table(const command_line &line, std::vector<harmonic_value> &
         return false;
     if (!line.is_set(QStringLiteral("table")))
         return true;
+    // The table comes through the bounded readers as every other input
+    // does: a regular file (or stdin) read no further than a table can be.
+    const bool from_stdin = path == QLatin1String("-");
+    const QString shown = from_stdin ? QStringLiteral("standard input") : path;
     QFile in;
-    bool opened = false;
-    if (path == QLatin1String("-")) {
-        opened = in.open(stdin, QIODevice::ReadOnly);
-    } else {
-        in.setFileName(path);
-        opened = in.open(QIODevice::ReadOnly);
-    }
-    const QByteArray bytes = opened ? in.readAll() : QByteArray();
-    if (!opened || in.error() != QFileDevice::NoError) {
-        status = fail(exit_failed, QStringLiteral("cannot read %1: %2").arg(path, in.errorString()));
+    QString reason;
+    const bool opened = from_stdin
+        ? in.open(0, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle) // bounded: read_table_device
+        : open_regular_file(path, in, reason);
+    if (!opened && reason.isEmpty())
+        reason = in.errorString();
+    const table_lines table = opened ? read_table_device(in) : table_lines();
+    if (!table.read) {
+        status = fail(exit_failed, QStringLiteral("cannot read %1: %2").arg(shown, opened ? table.reason : reason));
         return false;
     }
     QStringList texts, where;
-    const QList<QByteArray> lines = bytes.split('\n');
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString text = QString::fromUtf8(lines[i]).trimmed();
-        if (text.isEmpty() || text.startsWith(QLatin1Char('#')))
-            continue;
-        texts << text;
-        where << QStringLiteral(" on line %1 of %2").arg(i + 1).arg(path);
+    for (const table_line &row : table.rows) {
+        texts << QString::fromUtf8(row.text.data(), int(row.text.size())).trimmed();
+        where << QStringLiteral(" on line %1 of %2").arg(row.number).arg(shown);
     }
     return check_rows(line, texts, where, rows, status);
 }

@@ -24,6 +24,12 @@ constexpr int exit_bad_usage = 2; // the arguments were wrong
 // mix with the one line a failing command prints; only its errors pass.
 void keep_toolkit_notes_quiet();
 
+// The command line after the program's name, every name as the system holds
+// it: on Windows the UTF-16 command line (the C runtime's argv has turned
+// what the locale's code page lacks into "?"), elsewhere the argument bytes,
+// also those that are not text in the locale's encoding.
+QStringList program_arguments(int argc, char *argv[]);
+
 // "tonara-cli: message" as one line on stderr; returns status.
 int fail(int status, const QString &message);
 void print(const QString &text);

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 #ifdef _WIN32
 #include <io.h>
@@ -137,6 +138,14 @@ int run_analyse(const QStringList &arguments)
                                      .arg(path)
                                      .arg(count)
                                      .arg(sample_count));
+
+    // Every synthesised period spans the device's whole range; a file of one
+    // level has no table to find (and no sample where one differs).
+    const auto [lowest, highest] = std::minmax_element(file.samples.begin(), file.samples.end());
+    if (*lowest == *highest)
+        return fail(exit_failed, QStringLiteral("analyse: %1 is not a harmonic sum of one period: every "
+                                                "sample is %2")
+                                     .arg(path, QString::number(*lowest, 'g', 6)));
 
     const recovered_table table = timed_recovery(path, file.samples.data(), count, max_seconds);
     if (!table.exact) {

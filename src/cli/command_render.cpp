@@ -206,8 +206,8 @@ int run_render(const QStringList &arguments)
 
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, format.constData()))
+    buffer.open(QIODevice::WriteOnly); // bounded: memory, not a file
+    if (!image.save(&buffer, format.constData())) // bounded: into memory; the file is saved whole
         return fail(exit_failed, QStringLiteral("cannot write %1: the image could not be encoded").arg(output));
     if (!write_output(output, std::string_view(bytes.constData(), std::size_t(bytes.size())), status))
         return status;

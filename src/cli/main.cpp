@@ -97,7 +97,7 @@ QString drawing_program()
 
 // Hands the whole command line over to the drawing program; its output,
 // errors and exit status are the command's.
-int run_drawing_program(char *argv[])
+int run_drawing_program(char *argv[], const QStringList &arguments)
 {
     const QString program = drawing_program();
     if (program.isEmpty())
@@ -105,15 +105,15 @@ int run_drawing_program(char *argv[])
                                      .arg(QStringLiteral(TONARA_RENDER_PROGRAM)));
 #if defined(Q_OS_UNIX)
     // The argument bytes pass unchanged, whatever their encoding.
+    Q_UNUSED(arguments);
     const QByteArray path = QFile::encodeName(program);
     argv[0] = const_cast<char *>(path.constData());
     execv(path.constData(), argv);
     return fail(exit_failed, QStringLiteral("render: cannot start %1: %2")
                                  .arg(program, QString::fromLocal8Bit(std::strerror(errno))));
 #else
-    QStringList arguments;
-    for (int i = 1; argv[i]; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    // The names as the system holds them, passed on as UTF-16.
+    Q_UNUSED(argv);
     const int status = QProcess::execute(program, arguments);
     return status < 0 ? fail(exit_failed, QStringLiteral("render: cannot start %1").arg(program))
                       : status;
@@ -126,11 +126,7 @@ int main(int argc, char *argv[])
 {
     // The arguments are taken before any application object exists, so the
     // toolkit cannot claim one of them (-platform, -style, ...) as its own.
-    // File names are kept byte for byte, also those that are not text in
-    // the locale's encoding; options read as text see them decoded.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << tonara::file_name_from_bytes(QByteArray(argv[i]));
+    const QStringList arguments = program_arguments(argc, argv);
 
     if (arguments.isEmpty())
         return fail(exit_bad_usage, QStringLiteral("no command given (try tonara-cli --help)"));
@@ -158,6 +154,6 @@ int main(int argc, char *argv[])
     int app_argc = 1;
     QCoreApplication app(app_argc, argv);
     if (!chosen->run)
-        return run_drawing_program(argv);
+        return run_drawing_program(argv, arguments);
     return chosen->run(arguments);
 }

@@ -12,10 +12,8 @@
 int main(int argc, char *argv[])
 {
     using namespace tonara::cli;
-    // File names are kept byte for byte, as tonara-cli keeps them.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << tonara::file_name_from_bytes(QByteArray(argv[i]));
+    // File names as tonara-cli takes them.
+    const QStringList arguments = program_arguments(argc, argv);
     if (arguments.isEmpty() || arguments.first() != QLatin1String("render"))
         return fail(exit_bad_usage, QStringLiteral("started as \"tonara-cli render ...\" only"));
 

@@ -20,6 +20,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using test_support::modal_script;
 using test_support::scratch_dir;
 
@@ -384,24 +386,31 @@ private slots:
 
     void window_icon_data()
     {
-        QTest::addColumn<bool>("icon_file");
-        QTest::newRow("missing icon file") << false;
-        QTest::newRow("icon file present") << true;
+        QTest::addColumn<QString>("icon_file");
+        QTest::newRow("missing icon file") << "none";
+        QTest::newRow("icon file present") << "icon";
+        // Reading it once held up the start for ever.
+        QTest::newRow("FIFO of the icon's name") << "fifo";
     }
 
     void window_icon()
     {
-        QFETCH(bool, icon_file);
+        QFETCH(QString, icon_file);
         window.reset();
-        if (icon_file) {
+        const QString path = dir->file(QStringLiteral("velmora.ico"));
+        QFile::remove(path);
+        if (icon_file == "icon") {
             QImage image(32, 32, QImage::Format_ARGB32);
             image.fill(Qt::blue);
-            QVERIFY(image.save(dir->file(QStringLiteral("velmora.ico")), "ICO"));
+            QVERIFY(image.save(path, "ICO"));
+        } else if (icon_file == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         }
         modal_script guard;
         window = std::make_unique<Widget>();
-        QCOMPARE(window->windowIcon().pixmap(QSize(32, 32)).isNull(), !icon_file);
+        QCOMPARE(window->windowIcon().pixmap(QSize(32, 32)).isNull(), icon_file != "icon");
         QCOMPARE(guard.titles_and_texts(), QStringList());
+        QFile::remove(path);
     }
 };
 

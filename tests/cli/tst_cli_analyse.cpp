@@ -160,6 +160,9 @@ void tst_cli_analyse::cases_data()
         << "warning: %1: the table printed is not exact";
     QTest::newRow("no time at all") << "exact" << QStringList{"--max-seconds", "0"} << 2 << 0
                                     << "--max-seconds takes a number of seconds above 0, not \"0\"";
+    // Once "differs from it by 0 units at sample -1".
+    QTest::newRow("one level throughout")
+        << "constant" << QStringList() << 1 << 0 << "%1 is not a harmonic sum of one period: every sample is 8191";
 }
 
 void tst_cli_analyse::cases()
@@ -186,6 +189,9 @@ void tst_cli_analyse::cases()
         QList<QByteArray> values = bytes.mid(data).split(',');
         if (kind == "one unit" || kind == "five units") {
             values[1000] = QByteArray::number(values[1000].toInt() + (kind == "one unit" ? 1 : 5));
+        } else if (kind == "constant") {
+            for (int i = 0; i < 32768; ++i)
+                values[i] = "8191";
         } else if (kind == "noise") {
             std::mt19937 random(7);
             for (int i = 0; i < 32768; ++i)

@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace cli_test;
@@ -234,6 +235,74 @@ private slots:
         const run_result info = run_cli({"info", inputs_[1], "-j", "2"});
         QCOMPARE(info.status, 0);
         QCOMPARE(info.out, run_cli({"info", inputs_[1]}).out);
+    }
+
+    // SIGKILL at any moment of a run: every output is whole or absent, and
+    // no temporary file stays for a user to see once the next run is over
+    // (the killed runs' own count is printed).
+    void killed_runs_leave_nothing_behind_data()
+    {
+        QTest::addColumn<bool>("batch");
+        QTest::newRow("single synth -o") << false;
+        QTest::newRow("batch convert --out-dir") << true;
+    }
+
+    void killed_runs_leave_nothing_behind()
+    {
+        QFETCH(bool, batch);
+        const QString out_dir = fresh_dir(QTest::currentDataTag() + QStringLiteral("-killed"));
+        QStringList arguments;
+        QStringList outputs;
+        if (batch) {
+            arguments << "convert";
+            for (int i = 0; i < 40; ++i) {
+                arguments << inputs_[i % 5];
+                const QString copy = path(QStringLiteral("k%1.csv").arg(i));
+                QFile::remove(copy);
+                QVERIFY(QFile::copy(inputs_[i % 5], copy));
+                arguments.last() = copy;
+                outputs << QStringLiteral("k%1.wvt").arg(i);
+            }
+            arguments << "-j" << "2" << "--out-dir" << out_dir;
+        } else {
+            arguments << "synth" << "--harmonic" << "3:10:0" << "-o" << QDir(out_dir).filePath("wave.wvt");
+            outputs << "wave.wvt";
+        }
+        arguments << date;
+
+        // What a whole run writes, and how long it takes.
+        const QString whole_dir = fresh_dir(QTest::currentDataTag() + QStringLiteral("-whole"));
+        QStringList whole_arguments = arguments;
+        whole_arguments.replaceInStrings(out_dir, whole_dir);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(run_cli(whole_arguments).status, 0);
+        const int run_ms = int(std::max<qint64>(clock.elapsed(), 5));
+
+        const QDir out(out_dir);
+        QSet<QString> left;
+        for (int kill = 0; kill < 40; ++kill) {
+            QProcess process;
+            process.start(TONARA_CLI, arguments);
+            QVERIFY(process.waitForStarted());
+            QThread::usleep(ulong(QRandomGenerator::global()->bounded(run_ms * 1000)));
+            process.kill();
+            process.waitForFinished();
+            for (const QString &name : out.entryList(QDir::Files | QDir::Hidden)) {
+                if (!outputs.contains(name)) {
+                    left.insert(name);
+                    continue;
+                }
+                QVERIFY2(file_bytes(out.filePath(name)) == file_bytes(QDir(whole_dir).filePath(name)),
+                         qPrintable(name + " is torn"));
+            }
+        }
+        qInfo("40 kills over a run of %d ms left %d temporary file(s) until the next run", run_ms,
+              int(left.size()));
+        QCOMPARE(run_cli(arguments).status, 0);
+        QStringList expected = outputs;
+        expected.sort();
+        QCOMPARE(out.entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
     }
 };
 

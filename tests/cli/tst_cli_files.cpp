@@ -65,6 +65,8 @@ private slots:
     void names_are_bytes();
     void samples_too_long_for_a_value_are_not_written();
     void file_past_two_gigabytes_reads_as_its_start();
+    void table_of_any_kind_data();
+    void table_of_any_kind();
 };
 
 void tst_cli_files::special_input_is_refused_at_once_data()
@@ -221,6 +223,95 @@ void tst_cli_files::file_past_two_gigabytes_reads_as_its_start()
         QVERIFY2(r.status == 0, r.err.constData());
     }
     QCOMPARE(file_bytes(dir.filePath("huge.wvt")), file_bytes(dir.filePath("small.wvt")));
+}
+
+void tst_cli_files::table_of_any_kind_data()
+{
+    // How the table is made in a scratch folder: its bytes, or a node of a
+    // kind; "stdin:" names what stdin is given, the table then being "-".
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error"); // empty: read, and the same file as --harmonic 3:10:0
+    const QByteArray row = "3:10:0\n";
+    QTest::newRow("regular, CR LF and comments") << "file" << QByteArray("# odd\r\n\r\n  3:10:0\r\n") << "";
+    QTest::newRow("FIFO, never waited on") << "fifo" << QByteArray() << "it is a FIFO, not a regular file";
+    QTest::newRow("device") << "device" << QByteArray() << "it is a character device, not a regular file";
+    QTest::newRow("directory") << "directory" << QByteArray() << "it is a directory, not a regular file";
+    // Its first line once read as the whole table, silently.
+    QTest::newRow("sparse past 2 GiB") << "sparse" << row << "line 2 holds a NUL byte";
+    QTest::newRow("NUL before a row") << "file" << QByteArray("\0" "3:10:0\n", 8) << "line 1 holds a NUL byte";
+    QTest::newRow("NUL after a row") << "file" << QByteArray("3:10:0\0" "5:20:0\n", 14) << "line 1 holds a NUL byte";
+    QTest::newRow("overlong line") << "file" << row + QByteArray(100 * 1024 * 1024, '0') + '\n'
+                                   << "line 2 is longer than 256 bytes";
+    QTest::newRow("too many lines") << "file" << row + QByteArray(2000, '\n') << "it has more than 1024 lines, more than any table of harmonics";
+    QByteArray comments;
+    while (comments.size() <= 64 * 1024)
+        comments += "# " + QByteArray(200, 'x') + '\n';
+    QTest::newRow("too long") << "file" << row + comments << "it is longer than 64 KiB, more than any table of harmonics";
+    QTest::newRow("unreadable") << "unreadable" << row << "Permission denied";
+    // A regular file whose reads fail, for root too.
+    QTest::newRow("read fails") << "failing" << QByteArray() << "Input/output error";
+    QTest::newRow("stdin from a pipe") << "stdin:pipe" << row << "";
+    QTest::newRow("stdin from /dev/zero") << "stdin:/dev/zero" << QByteArray() << "line 1 holds a NUL byte";
+}
+
+void tst_cli_files::table_of_any_kind()
+{
+    QFETCH(QString, node);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString table = dir.filePath("table.txt");
+    const QByteArray native = QFile::encodeName(table);
+    if (node == "file" || node == "sparse" || node == "unreadable") {
+        QVERIFY(write_bytes(table, bytes));
+    } else if (node == "fifo") {
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    } else if (node == "device") {
+        QVERIFY(QFile::link("/dev/zero", table));
+    } else if (node == "failing") {
+        QVERIFY(QFile::link("/proc/self/mem", table));
+    } else if (node == "directory") {
+        QVERIFY(QDir(dir.path()).mkdir("table.txt"));
+    }
+    if (node == "sparse" && !QFile::resize(table, (qint64(3) << 30)))
+        QSKIP("the file system cannot make a file past 2 GiB");
+    if (node == "unreadable") {
+        if (::geteuid() == 0)
+            QSKIP("every file is readable to root");
+        QCOMPARE(::chmod(native.constData(), 0), 0);
+    }
+
+    const QString output = dir.filePath("out.wvt");
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LSAN_OPTIONS", environment.value("LSAN_OPTIONS") + ":print_suppressions=0");
+    process.setProcessEnvironment(environment);
+    if (node == "stdin:pipe") {
+        process.setStandardInputFile(dir.filePath("piped"));
+        QVERIFY(write_bytes(dir.filePath("piped"), bytes));
+    } else if (node.startsWith("stdin:")) {
+        process.setStandardInputFile(node.mid(6));
+    }
+    const bool from_stdin = node.startsWith("stdin:");
+    process.start(TONARA_CLI, {"synth", "--table", from_stdin ? "-" : table, "--date",
+                               "2024-05-17 14:03:09", "-o", output});
+    const run_result r = wait_for(process, 20000);
+    QVERIFY2(r.finished, "tonara-cli waited on its table");
+    if (error.isEmpty()) {
+        QVERIFY2(r.status == 0, r.err.constData());
+        const QString direct = dir.filePath("direct.wvt");
+        QCOMPARE(run_cli({"synth", "--harmonic", "3:10:0", "--date", "2024-05-17 14:03:09", "-o", direct})
+                     .status,
+                 0);
+        QCOMPARE(file_bytes(output), file_bytes(direct));
+        return;
+    }
+    QCOMPARE(r.status, 1);
+    QCOMPARE(QString::fromUtf8(r.err),
+             QString("tonara-cli: cannot read %1: %2\n").arg(from_stdin ? "standard input" : table, error));
+    QVERIFY(!QFile::exists(output));
 }
 
 QTEST_MAIN(tst_cli_files)

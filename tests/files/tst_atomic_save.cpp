@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tonara;
@@ -36,6 +37,7 @@ private slots:
     void long_names_data();
     void long_names();
     void link_and_permissions_kept();
+    void leftovers_of_ended_processes_removed();
 };
 
 namespace {
@@ -295,6 +297,35 @@ void tst_atomic_save::link_and_permissions_kept()
     struct stat node{};
     QCOMPARE(::stat(QFile::encodeName(file).constData(), &node), 0);
     QCOMPARE(node.st_mode & 0777, mode_t(0640));
+}
+
+void tst_atomic_save::leftovers_of_ended_processes_removed()
+{
+    // A process that ended (was killed) before its save renamed its file.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    QVERIFY(child > 0);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ended = QStringLiteral(".tonara-%1-abcdefgh.tmp").arg(child);
+    const QStringList kept = {
+        QStringLiteral(".tonara-%1-abcdefgh.tmp").arg(::getpid()), // this process's own
+        ".tonara-1-abcdefgh.tmp",                                  // one that lives
+        ".tonara-notes.tmp",                                       // not one of ours
+        "wave.wvt",
+    };
+    for (const QString &name : kept + QStringList{ended})
+        write_file(dir.filePath(name), previous_text);
+
+    QString reason;
+    QVERIFY2(save_atomically(dir.filePath("wave.wvt"), "1,2,3,", reason), qPrintable(reason));
+    QStringList expected = kept;
+    expected.sort();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    QCOMPARE(contents_of(dir.filePath("wave.wvt")), QByteArray("1,2,3,"));
 }
 
 QTEST_GUILESS_MAIN(tst_atomic_save)

@@ -134,7 +134,9 @@ QString not_regular(const QString &kind)
 
 } // namespace
 
-bool open_regular_file(const QString &path, QFile &file, QString &reason)
+namespace {
+
+bool open_regular(const QString &path, QFile &file, QIODevice::OpenMode mode, bool create, QString &reason)
 {
     if (path.isEmpty()) {
         reason = QCoreApplication::translate("QFile", "No file name specified");
@@ -144,9 +146,11 @@ bool open_regular_file(const QString &path, QFile &file, QString &reason)
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never
     // come; the type is then checked on what was really opened.
     const QByteArray native = file_name_bytes(path);
+    const int access = mode & QIODevice::WriteOnly ? O_RDWR : O_RDONLY;
     int fd = -1;
     do {
-        fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        fd = ::open(native.constData(), access | (create ? O_CREAT : 0) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                    0666);
     } while (fd < 0 && errno == EINTR);
     struct stat node{};
     if (fd < 0) {
@@ -171,7 +175,7 @@ bool open_regular_file(const QString &path, QFile &file, QString &reason)
     if (flags != -1)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     file.setFileName(path);
-    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
         reason = file.errorString();
         ::close(fd);
         return false;
@@ -183,13 +187,49 @@ bool open_regular_file(const QString &path, QFile &file, QString &reason)
         reason = not_regular(node_kind_text(0));
         return false;
     }
+    if (!info.exists() && !create) {
+        reason = QCoreApplication::translate("QFile", "No such file or directory");
+        return false;
+    }
     file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    if (!file.open(mode)) {
         reason = file.errorString();
         return false;
     }
     return true;
 #endif
+}
+
+} // namespace
+
+bool open_regular_file(const QString &path, QFile &file, QString &reason)
+{
+    return open_regular(path, file, QIODevice::ReadOnly | QIODevice::Unbuffered, false, reason);
+}
+
+bool open_regular_file_for_update(const QString &path, QFile &file, bool create, QString &reason)
+{
+    return open_regular(path, file, QIODevice::ReadWrite | QIODevice::Unbuffered, create, reason);
+}
+
+bool read_small_file(const QString &path, qint64 limit, QByteArray &bytes, QString &reason)
+{
+    QFile in;
+    if (!open_regular_file(path, in, reason))
+        return false;
+    // One byte past the limit tells a file that is too large from one that
+    // just fits.
+    bytes = in.read(limit + 1);
+    if (in.error() != QFileDevice::NoError) {
+        reason = in.errorString();
+        return false;
+    }
+    if (bytes.size() > limit) {
+        reason = QStringLiteral("it is larger than %1 bytes").arg(limit);
+        bytes.clear();
+        return false;
+    }
+    return true;
 }
 
 } // namespace tonara

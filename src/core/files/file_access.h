@@ -28,4 +28,12 @@ QString node_kind_text(unsigned mode);
 // a writer or a device never makes this wait.
 bool open_regular_file(const QString &path, QFile &file, QString &reason);
 
+// The same for reading and writing in place (a settings file); with create,
+// a missing file is made. Nothing but a regular file is ever written.
+bool open_regular_file_for_update(const QString &path, QFile &file, bool create, QString &reason);
+
+// The whole of a small regular file (an icon): false with the reason when
+// it cannot be read or holds more than limit bytes, which are never read.
+bool read_small_file(const QString &path, qint64 limit, QByteArray &bytes, QString &reason);
+
 } // namespace tonara

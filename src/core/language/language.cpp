@@ -31,38 +31,35 @@ const std::vector<labelled_text> &main_window_texts()
 
 bool load_language_setting(const QString &path)
 {
-    QFile file(path);
-    if (QFile::exists(path)) {
+    QFile file;
+    QString reason;
+    if (QFileInfo::exists(path)) {
         // Something that is not a regular file (a FIFO would block the
         // start for ever) counts as no file and is left alone.
-        QFile in;
-        QString reason;
-        if (!open_regular_file(path, in, reason))
+        if (!open_regular_file(path, file, reason))
             return true;
         // Read piece by piece: only whether a "0" occurs counts, and the
         // file may be of any size.
         char piece[4096];
         for (;;) {
-            const qint64 got = in.read(piece, sizeof piece);
+            const qint64 got = file.read(piece, sizeof piece);
             if (got <= 0)
                 return true;
             if (std::memchr(piece, '0', std::size_t(got)))
                 return false;
         }
     }
-    if (file.open(QIODevice::ReadWrite | QIODevice::Text))
+    if (open_regular_file_for_update(path, file, true, reason))
         file.write("1");
     return true;
 }
 
 void store_language_setting(const QString &path, bool english)
 {
-    if (!QFile::exists(path) || !QFileInfo(path).isFile())
+    QFile file;
+    QString reason;
+    if (!open_regular_file_for_update(path, file, false, reason))
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Text))
-        return;
-    file.seek(0);
     file.write(english ? "1" : "0");
 }
 

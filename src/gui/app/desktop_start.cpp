@@ -1,5 +1,7 @@
 #include "gui/app/desktop_start.h"
 
+#include "gui/app/icon_file.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -44,7 +46,7 @@ QIcon installed_icon()
         const QString file =
             hicolor + QStringLiteral("%1x%1/apps/tonara.png").arg(size);
         if (QFileInfo::exists(file))
-            icon.addFile(file, QSize(size, size));
+            tonara::add_icon_file(icon, file);
     }
     return icon;
 }

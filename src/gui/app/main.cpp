@@ -1,6 +1,7 @@
 // Tonara: composes the waveform the HV903 function generator plays.
 #include "gui/app/screen_setup.h"
 #include "gui/app/desktop_start.h"
+#include "gui/app/recovery.h"
 #include "gui/app/widget.h"
 
 #include <QApplication>
@@ -25,8 +26,10 @@ int main(int argc, char *argv[])
     if (from_menu)
         tonara::use_installed_icon_if_none(window);
     window.show();
-    // `tonara FILE` opens FILE once the window is up, as Open would.
+    // Once the window is up: the unsaved work of a window that did not end
+    // cleanly is offered back, then `tonara FILE` opens FILE as Open would.
     QTimer::singleShot(0, &window, [&window] {
+        tonara::offer_recovery(window);
         window.open_from_command_line(QApplication::arguments());
     });
     return app.exec();

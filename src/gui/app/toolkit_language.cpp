@@ -16,8 +16,9 @@ bool load_chinese(QTranslator &translator)
     const QString name = toolkit_catalogue_name();
     const QString beside_program =
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations"));
-    return translator.load(name, QLibraryInfo::location(QLibraryInfo::TranslationsPath))
-        || translator.load(name, beside_program);
+    // bounded: the toolkit's own catalogues, installed with it or with Tonara
+    return translator.load(name, QLibraryInfo::location(QLibraryInfo::TranslationsPath)) // bounded: as above
+        || translator.load(name, beside_program); // bounded: as above
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "gui/app/widget.h"
 
+#include "gui/app/recovery.h"
+
 #include "core/language/language.h"
 #include "gui/app/widget_ui.h"
 
@@ -89,6 +91,8 @@ Widget::Widget(QWidget *parent)
     install_shortcuts();
     setup_measuring_view_entry();
     setAcceptDrops(true);
+    // Unsaved work is copied to disk as it changes, for a crash.
+    new tonara::recovery_keeper(*this, tonara::recovery_folder());
 }
 
 Widget::~Widget() { delete ui; }

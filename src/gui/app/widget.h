@@ -29,6 +29,7 @@ class table_fit_dialog;
 struct WidgetUi;
 namespace tonara {
 class measuring_view;
+struct recovery_access;
 }
 
 class Widget : public QWidget
@@ -38,6 +39,8 @@ class Widget : public QWidget
     // The one owner of the waveform's state; declared first, as the views
     // below read it from their construction on.
     waveform_document document;
+    // The copy of unsaved work kept for a crash reads it too.
+    friend struct tonara::recovery_access;
 
 public:
     explicit Widget(QWidget *parent = nullptr);

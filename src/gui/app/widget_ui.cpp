@@ -1,6 +1,7 @@
 #include "gui/app/widget_ui.h"
 
 #include "core/common/device.h"
+#include "gui/app/icon_file.h"
 #include "gui/app/ui_building.h"
 #include "gui/app/widget.h"
 
@@ -72,11 +73,9 @@ void setup_window(Widget *window)
     // gives an icon without pixels all the same, but showing the window then
     // loads every image format plugin to probe it, a good part of start-up.
     const QString icon_file = QStringLiteral("velmora.ico");
-    if (QFileInfo::exists(icon_file)) {
-        QIcon icon;
-        icon.addFile(icon_file, QSize(), QIcon::Normal, QIcon::Off);
+    QIcon icon;
+    if (QFileInfo::exists(icon_file) && tonara::add_icon_file(icon, icon_file))
         window->setWindowIcon(icon);
-    }
 }
 
 QTableView *make_table(Widget *window)

@@ -1,14 +1,28 @@
 #include "gui/files/recent_files.h"
 
+#include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 
 namespace {
 
 const QString key = QStringLiteral("recent/files");
 
-QSettings user_settings()
+// The toolkit reads and writes its settings file whole: only a regular file
+// of a size a list of names has (or none yet) is handed to it, never a FIFO
+// that would block the window or a huge file.
+constexpr qint64 settings_size_limit = 1024 * 1024;
+
+bool settings_file_usable()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tonara"),
+    const QFileInfo file(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                         + QStringLiteral("/Tonara/tonara.ini"));
+    return !file.exists() || (file.isFile() && file.size() <= settings_size_limit);
+}
+
+QSettings user_settings() // bounded: callers check settings_file_usable first
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Tonara"), // bounded: as above
                      QStringLiteral("tonara"));
 }
 
@@ -16,6 +30,8 @@ QSettings user_settings()
 
 QStringList recent_files::paths() const
 {
+    if (!settings_file_usable())
+        return QStringList();
     QStringList paths = user_settings().value(key).toStringList();
     paths.removeAll(QString());
     paths.removeDuplicates();
@@ -39,6 +55,8 @@ void recent_files::remove(const QString &path)
 
 void recent_files::store(const QStringList &paths)
 {
+    if (!settings_file_usable())
+        return;
     user_settings().setValue(key, paths);
 }
 
