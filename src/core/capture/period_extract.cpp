@@ -1,0 +1,374 @@
+#include "core/capture/period_extract.h"
+
+#include "core/common/device.h"
+#include "core/files/csv_format.h"
+#include "core/signal/waveform_figures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace tonara {
+
+namespace {
+
+using complex = std::complex<double>;
+constexpr double pi = 3.14159265358979323846;
+
+// In-place radix-2 transform of any power-of-two size (the record's
+// correlation and the chirp transform need up to 2^17 points).
+void transform(std::vector<complex> &a, bool inverse)
+{
+    const std::size_t n = a.size();
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(a[i], a[j]);
+    }
+    for (std::size_t len = 2; len <= n; len <<= 1) {
+        const double angle = (inverse ? 2 : -2) * pi / double(len);
+        std::vector<complex> turn(len / 2);
+        for (std::size_t k = 0; k < len / 2; ++k)
+            turn[k] = std::polar(1.0, angle * double(k));
+        for (std::size_t start = 0; start < n; start += len) {
+            for (std::size_t k = 0; k < len / 2; ++k) {
+                const complex u = a[start + k];
+                const complex v = a[start + k + len / 2] * turn[k];
+                a[start + k] = u + v;
+                a[start + k + len / 2] = u - v;
+            }
+        }
+    }
+}
+
+std::size_t power_of_two_from(std::size_t n)
+{
+    std::size_t size = 1;
+    while (size < n)
+        size <<= 1;
+    return size;
+}
+
+// The record against itself `lag` samples later, normalised by the energies
+// of the two overlapping parts (1 for a perfect repeat), for every lag.
+class self_match
+{
+public:
+    explicit self_match(const std::vector<double> &d) : count_(int(d.size()))
+    {
+        std::vector<complex> a(power_of_two_from(2 * d.size()));
+        std::copy(d.begin(), d.end(), a.begin());
+        transform(a, false);
+        for (complex &v : a)
+            v = std::norm(v);
+        transform(a, true);
+        sums_.resize(d.size());
+        for (std::size_t i = 0; i < d.size(); ++i)
+            sums_[i] = a[i].real() / double(a.size());
+        prefix_.assign(d.size() + 1, 0.0);
+        for (std::size_t i = 0; i < d.size(); ++i)
+            prefix_[i + 1] = prefix_[i] + d[i] * d[i];
+    }
+
+    double operator()(int lag) const
+    {
+        if (lag < 0 || lag >= count_)
+            return -1.0;
+        const double head = prefix_[std::size_t(count_ - lag)];
+        const double tail = prefix_[std::size_t(count_)] - prefix_[std::size_t(lag)];
+        return head > 0 && tail > 0 ? sums_[std::size_t(lag)] / std::sqrt(head * tail) : 0.0;
+    }
+
+private:
+    int count_;
+    std::vector<double> sums_;
+    std::vector<double> prefix_;
+};
+
+// The match between whole lags, band-limited: a Lanczos-windowed sinc over
+// the 16 lags on each side.
+double match_between(const self_match &match, double lag)
+{
+    constexpr int side = 16;
+    const int base = int(std::floor(lag));
+    double sum = 0.0;
+    for (int j = base - side + 1; j <= base + side; ++j) {
+        const double x = lag - j;
+        double weight = 1.0;
+        if (x != 0.0) {
+            const double px = pi * x;
+            weight = side * std::sin(px) * std::sin(px / side) / (px * px);
+        }
+        sum += weight * match(j);
+    }
+    return sum;
+}
+
+// The top of the match's peak near `near` (within `reach` lags), between
+// samples; NaN when the peak lies outside the lags the record has.
+double peak_near(const self_match &match, double near, double period, int reach, int count, double *height)
+{
+    const int centre = int(std::lround(near));
+    int best = -1;
+    for (int lag = std::max(1, centre - reach); lag <= std::min(count - 2, centre + reach); ++lag) {
+        if (best < 0 || match(lag) > match(best))
+            best = lag;
+    }
+    if (best < 1)
+        return std::nan("");
+    *height = match(best);
+    // A broad peak (a period of many samples) is a parabola over three lags
+    // to rounding; a sharp one is not, and is searched for between them.
+    if (period >= 64) {
+        const double left = match(best - 1), top = match(best), right = match(best + 1);
+        const double bend = left - 2 * top + right;
+        return bend < 0 ? best + std::clamp(0.5 * (left - right) / bend, -0.5, 0.5) : best;
+    }
+    // Golden-section search for the top between the neighbouring lags.
+    const double ratio = 0.5 * (std::sqrt(5.0) - 1.0);
+    double low = best - 1.0, high = best + 1.0;
+    double a = high - ratio * (high - low), b = low + ratio * (high - low);
+    double fa = match_between(match, a), fb = match_between(match, b);
+    while (high - low > 1e-7) {
+        if (fa < fb) {
+            low = a;
+            a = b;
+            fa = fb;
+            b = low + ratio * (high - low);
+            fb = match_between(match, b);
+        } else {
+            high = b;
+            b = a;
+            fb = fa;
+            a = high - ratio * (high - low);
+            fa = match_between(match, a);
+        }
+    }
+    return 0.5 * (low + high);
+}
+
+// The period from a first estimate: the peak of the match one period later,
+// then at 2, 4, 8 … periods, each step dividing the error of the last by
+// the multiple, up to two thirds of the record's whole periods.
+double refine_period(const self_match &match, double period, int count, double *height)
+{
+    int reach = std::max(3, int(std::ceil(0.03 * period)));
+    int multiple = 1;
+    for (;;) {
+        const double lag = peak_near(match, multiple * period, period, reach, count, height);
+        if (!std::isfinite(lag))
+            return multiple == 1 ? lag : period;
+        period = lag / multiple;
+        const int whole = int(std::floor(count / period));
+        const int last = std::max(1, 2 * whole / 3);
+        if (multiple >= last)
+            return period;
+        multiple = std::min(2 * multiple, last);
+        reach = 3;
+    }
+}
+
+// e^{iπ n²/T} with n² reduced first, so that large n keep full precision.
+complex chirp(long long n, double period)
+{
+    const double square = double(n * n);
+    return std::polar(1.0, pi * std::fmod(square, 2 * period) / period);
+}
+
+// c_k = (1/(mT)) ∫₀^{mT} x(t) e^{-2πikt/T} dt for k = 0..highest: the series of
+// the average of the m whole periods from the record's start. The integral
+// is the trapezoid rule over the samples, closed by the record's periodicity
+// over the last part-interval; the sums at frequencies k/T come from one
+// chirp transform (Bluestein).
+std::vector<complex> average_series(const double *x, int count, double period, int whole, int highest)
+{
+    const double span = whole * period;
+    int last = int(std::floor(span));
+    if (last > count - 1)
+        last = count - 1;
+    const double rest = span - last;
+    const int used = last + 1;
+
+    const std::size_t size = power_of_two_from(std::size_t(used + highest + 1));
+    std::vector<complex> a(size), b(size);
+    for (int i = 0; i < used; ++i) {
+        double weight = 1.0;
+        if (i == 0 || i == last)
+            weight = 0.5 + 0.5 * rest;
+        a[std::size_t(i)] = weight * x[i] * std::conj(chirp(i, period));
+    }
+    for (int n = 0; n <= highest; ++n)
+        b[std::size_t(n)] = chirp(n, period);
+    for (int n = 1; n < used; ++n)
+        b[size - std::size_t(n)] = chirp(n, period);
+    transform(a, false);
+    transform(b, false);
+    for (std::size_t i = 0; i < size; ++i)
+        a[i] *= b[i];
+    transform(a, true);
+
+    std::vector<complex> series(std::size_t(highest) + 1);
+    for (int k = 0; k <= highest; ++k)
+        series[std::size_t(k)] = std::conj(chirp(k, period)) * a[std::size_t(k)] / double(size) / span;
+    return series;
+}
+
+std::vector<double> period_of_series(const std::vector<complex> &series)
+{
+    std::vector<complex> s(sample_count);
+    s[0] = series[0];
+    for (std::size_t k = 1; k < series.size(); ++k) {
+        s[k] = series[k];
+        s[sample_count - k] = std::conj(series[k]);
+    }
+    transform(s, true);
+    std::vector<double> out(sample_count);
+    for (int i = 0; i < sample_count; ++i)
+        out[std::size_t(i)] = s[std::size_t(i)].real();
+    return out;
+}
+
+// The period's value at a fraction u (0..1) of it, by cubic interpolation of
+// its dense samples.
+double value_at(const std::vector<double> &p, double u)
+{
+    const double x = u * sample_count;
+    const int i = int(std::floor(x));
+    const double f = x - i;
+    const auto at = [&](int j) { return p[std::size_t(((j % sample_count) + sample_count) % sample_count)]; };
+    const double p0 = at(i - 1), p1 = at(i), p2 = at(i + 1), p3 = at(i + 2);
+    return p1 + 0.5 * f * (p2 - p0 + f * (2 * p0 - 5 * p1 + 4 * p2 - p3 + f * (3 * (p1 - p2) + p3 - p0)));
+}
+
+} // namespace
+
+extracted_period extract_period(const double *samples, int count, const period_options &options)
+{
+    extracted_period out;
+    if (count < 8) {
+        out.problem = period_problem::too_short;
+        return out;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!std::isfinite(samples[i])) {
+            out.problem = period_problem::not_finite;
+            out.problem_sample = i;
+            return out;
+        }
+    }
+    const auto [low, high] = std::minmax_element(samples, samples + count);
+    if (*low == *high) {
+        out.problem = period_problem::constant;
+        return out;
+    }
+
+    double first = 0.0;
+    if (options.periods > 0) {
+        if (!(options.periods >= least_periods) || count / options.periods < 2) {
+            out.problem = period_problem::bad_stated;
+            return out;
+        }
+        first = count / options.periods;
+    } else {
+        const double estimate = estimate_periods(samples, count, 0);
+        if (!std::isfinite(estimate) || estimate <= 1.0) {
+            out.problem = period_problem::no_repeat;
+            return out;
+        }
+        first = count / estimate;
+    }
+
+    double mean = 0.0;
+    for (int i = 0; i < count; ++i)
+        mean += samples[i];
+    mean /= count;
+    std::vector<double> d(samples, samples + count);
+    for (double &v : d)
+        v -= mean;
+    const self_match match(d);
+    const double period = refine_period(match, first, count, &out.match);
+    if (!std::isfinite(period)) {
+        out.problem = options.periods > 0 ? period_problem::bad_stated : period_problem::no_repeat;
+        return out;
+    }
+    out.period_samples = period;
+    out.periods = count / period;
+    if (out.periods < least_periods) {
+        out.problem = period_problem::too_few_periods;
+        return out;
+    }
+    if (period < least_samples_per_period) {
+        out.problem = period_problem::too_fast;
+        return out;
+    }
+    out.whole_periods = int(std::floor(out.periods + 1e-9));
+
+    const int highest = std::min(int(std::ceil(period / 2)) - 1, sample_count / 2 - 1);
+    const std::vector<complex> series =
+        average_series(samples, count, out.period_samples, out.whole_periods, highest);
+    out.samples = period_of_series(series);
+
+    // How far each sample of the whole periods lies from the average.
+    const int used = std::min(count, int(std::floor(out.whole_periods * out.period_samples)) + 1);
+    double residual = 0.0, variance = 0.0;
+    for (int i = 0; i < used; ++i) {
+        const double turns = i / out.period_samples;
+        const double r = samples[i] - value_at(out.samples, turns - std::floor(turns));
+        residual += r * r;
+        variance += (samples[i] - series[0].real()) * (samples[i] - series[0].real());
+    }
+    const auto [pl, ph] = std::minmax_element(out.samples.begin(), out.samples.end());
+    const double range = *ph - *pl;
+    out.spread_percent = range > 0 ? 100.0 * std::sqrt(residual / used) / range : 0.0;
+    out.confidence = variance > 0 ? std::clamp(1.0 - residual / variance, 0.0, 1.0) : 0.0;
+    if (out.confidence < least_confidence) {
+        out.problem = period_problem::unstable;
+        return out;
+    }
+    widen_range(out.samples, out.range_min, out.range_max);
+    return out;
+}
+
+QString period_problem_text(const extracted_period &period, bool english)
+{
+    const QString periods = QString::number(period.periods, 'f', 2);
+    switch (period.problem) {
+    case period_problem::none:
+        return QString();
+    case period_problem::too_short:
+        return english ? QStringLiteral("the record is too short to find a period in")
+                       : QStringLiteral("记录太短，无法找出周期");
+    case period_problem::not_finite:
+        return english ? QStringLiteral("sample %1 is not a finite number").arg(period.problem_sample + 1)
+                       : QStringLiteral("第 %1 个采样值不是有限数").arg(period.problem_sample + 1);
+    case period_problem::constant:
+        return english ? QStringLiteral("the record is constant: it has no period")
+                       : QStringLiteral("记录为常数，没有周期");
+    case period_problem::no_repeat:
+        return english ? QStringLiteral("nothing in the record repeats (noise, or a single event?)")
+                       : QStringLiteral("记录中没有重复的部分（噪声或单次事件？）");
+    case period_problem::too_few_periods:
+        return english ? QStringLiteral("the record holds %1 periods; at least 1.5 are needed").arg(periods)
+                       : QStringLiteral("记录只有 %1 个周期，至少需要 1.5 个").arg(periods);
+    case period_problem::too_fast:
+        return english ? QStringLiteral("a period is only %1 samples long; at least 16 are needed")
+                             .arg(QString::number(period.period_samples, 'f', 1))
+                       : QStringLiteral("一个周期只有 %1 个采样点，至少需要 16 个")
+                             .arg(QString::number(period.period_samples, 'f', 1));
+    case period_problem::unstable:
+        return english ? QStringLiteral("the periods differ by %1 % RMS of the range: the record does not "
+                                        "repeat (a sweep, or a drifting signal?)")
+                             .arg(QString::number(period.spread_percent, 'f', 1))
+                       : QStringLiteral("各周期之间相差 %1 %（均方根，相对于幅度范围）：记录并不重复（扫频或漂移的信号？）")
+                             .arg(QString::number(period.spread_percent, 'f', 1));
+    case period_problem::bad_stated:
+        return english ? QStringLiteral("the stated count of periods does not fit the record")
+                       : QStringLiteral("给定的周期数与记录不符");
+    }
+    return QString();
+}
+
+} // namespace tonara
