@@ -163,7 +163,7 @@ void tst_period_extract::finds_the_period()
     QVERIFY2(samples_error <= samples_limit, qPrintable(QString::number(samples_error)));
     QVERIFY2(fit_error <= table_limit, qPrintable(QString::number(fit_error)));
     if (noise_db == 0)
-        QVERIFY(found.spread_percent < 0.2);
+        QVERIFY(found.spread_percent < 0.02);
 }
 
 void tst_period_extract::refuses_what_does_not_repeat_data()

@@ -153,9 +153,9 @@ double peak_near(const self_match &match, double near, double period, int reach,
 // The period from a first estimate: the peak of the match one period later,
 // then at 2, 4, 8 … periods, each step dividing the error of the last by
 // the multiple, up to two thirds of the record's whole periods.
-double refine_period(const self_match &match, double period, int count, double *height)
+double refine_period(const self_match &match, double period, int count, double reach_share, double *height)
 {
-    int reach = std::max(3, int(std::ceil(0.03 * period)));
+    int reach = std::max(3, int(std::ceil(reach_share * period)));
     int multiple = 1;
     for (;;) {
         const double lag = peak_near(match, multiple * period, period, reach, count, height);
@@ -178,12 +178,81 @@ complex chirp(long long n, double period)
     return std::polar(1.0, pi * std::fmod(square, 2 * period) / period);
 }
 
-// c_k = (1/(mT)) ∫₀^{mT} x(t) e^{-2πikt/T} dt for k = 0..highest: the series of
-// the average of the m whole periods from the record's start. The integral
-// is the trapezoid rule over the samples, closed by the record's periodicity
-// over the last part-interval; the sums at frequencies k/T come from one
-// chirp transform (Bluestein).
-std::vector<complex> average_series(const double *x, int count, double period, int whole, int highest)
+// Sums at the frequencies k/T of `used` samples, and back, by chirp
+// transforms (Bluestein): k·i = (k² + i² − (k − i)²) / 2 turns each into a
+// convolution, done by transforms of one power-of-two size.
+class chirp_plan
+{
+public:
+    chirp_plan(double period, int used, int highest)
+        : period_(period), used_(used), highest_(highest),
+          size_(power_of_two_from(std::size_t(used + highest + 1))), analysis_(size_), synthesis_(size_)
+    {
+        for (int q = 0; q <= highest; ++q)
+            analysis_[std::size_t(q)] = chirp(q, period);
+        for (int q = 1; q < used; ++q)
+            analysis_[size_ - std::size_t(q)] = chirp(q, period);
+        for (int q = 0; q < used; ++q)
+            synthesis_[std::size_t(q)] = std::conj(chirp(q, period));
+        for (int q = 1; q <= highest; ++q)
+            synthesis_[size_ - std::size_t(q)] = std::conj(chirp(q, period));
+        transform(analysis_, false);
+        transform(synthesis_, false);
+    }
+
+    // X_k = Σ_i y_i e^{−2πiki/T}, k = 0..highest.
+    std::vector<complex> analyse(const std::vector<double> &y) const
+    {
+        std::vector<complex> a(size_);
+        for (int i = 0; i < used_; ++i)
+            a[std::size_t(i)] = y[std::size_t(i)] * std::conj(chirp(i, period_));
+        convolve(a, analysis_);
+        std::vector<complex> out(std::size_t(highest_) + 1);
+        for (int k = 0; k <= highest_; ++k)
+            out[std::size_t(k)] = std::conj(chirp(k, period_)) * a[std::size_t(k)];
+        return out;
+    }
+
+    // The real series c_0 + 2 Re Σ_{k≥1} c_k e^{2πiki/T} at i = 0..used-1.
+    std::vector<double> synthesise(const std::vector<complex> &c) const
+    {
+        std::vector<complex> a(size_);
+        for (int k = 1; k <= highest_; ++k)
+            a[std::size_t(k)] = c[std::size_t(k)] * chirp(k, period_);
+        convolve(a, synthesis_);
+        std::vector<double> out(static_cast<std::size_t>(used_));
+        for (int i = 0; i < used_; ++i)
+            out[std::size_t(i)] = c[0].real() + 2 * (chirp(i, period_) * a[std::size_t(i)]).real();
+        return out;
+    }
+
+private:
+    void convolve(std::vector<complex> &a, const std::vector<complex> &kernel) const
+    {
+        transform(a, false);
+        for (std::size_t i = 0; i < size_; ++i)
+            a[i] *= kernel[i];
+        transform(a, true);
+        for (complex &v : a)
+            v /= double(size_);
+    }
+
+    double period_;
+    int used_, highest_;
+    std::size_t size_;
+    std::vector<complex> analysis_, synthesis_;
+};
+
+// The series c_0..c_highest of the average of the m whole periods from the
+// record's start: the least-squares fit of one period, repeated, to the
+// samples of those periods (for a band-limited record, the average itself).
+// The sums over a span that is not a whole number of samples are taken by
+// the trapezoid rule, closed over the last part-interval by the record's
+// periodicity; the little that leaks between orders through that part is
+// taken back by fitting the residual again. residual gets the samples minus
+// the repeated average.
+std::vector<complex> average_series(const double *x, int count, double period, int whole, int highest,
+                                    std::vector<double> &residual)
 {
     const double span = whole * period;
     int last = int(std::floor(span));
@@ -191,28 +260,21 @@ std::vector<complex> average_series(const double *x, int count, double period, i
         last = count - 1;
     const double rest = span - last;
     const int used = last + 1;
+    const chirp_plan plan(period, used, highest);
 
-    const std::size_t size = power_of_two_from(std::size_t(used + highest + 1));
-    std::vector<complex> a(size), b(size);
-    for (int i = 0; i < used; ++i) {
-        double weight = 1.0;
-        if (i == 0 || i == last)
-            weight = 0.5 + 0.5 * rest;
-        a[std::size_t(i)] = weight * x[i] * std::conj(chirp(i, period));
-    }
-    for (int n = 0; n <= highest; ++n)
-        b[std::size_t(n)] = chirp(n, period);
-    for (int n = 1; n < used; ++n)
-        b[size - std::size_t(n)] = chirp(n, period);
-    transform(a, false);
-    transform(b, false);
-    for (std::size_t i = 0; i < size; ++i)
-        a[i] *= b[i];
-    transform(a, true);
-
+    std::vector<double> weighted(static_cast<std::size_t>(used));
+    residual.assign(x, x + used);
     std::vector<complex> series(std::size_t(highest) + 1);
-    for (int k = 0; k <= highest; ++k)
-        series[std::size_t(k)] = std::conj(chirp(k, period)) * a[std::size_t(k)] / double(size) / span;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int i = 0; i < used; ++i)
+            weighted[std::size_t(i)] = residual[std::size_t(i)] * ((i == 0 || i == last) ? 0.5 + 0.5 * rest : 1.0);
+        const std::vector<complex> step = plan.analyse(weighted);
+        for (int k = 0; k <= highest; ++k)
+            series[std::size_t(k)] += step[std::size_t(k)] / span;
+        const std::vector<double> model = plan.synthesise(series);
+        for (int i = 0; i < used; ++i)
+            residual[std::size_t(i)] = x[i] - model[std::size_t(i)];
+    }
     return series;
 }
 
@@ -229,18 +291,6 @@ std::vector<double> period_of_series(const std::vector<complex> &series)
     for (int i = 0; i < sample_count; ++i)
         out[std::size_t(i)] = s[std::size_t(i)].real();
     return out;
-}
-
-// The period's value at a fraction u (0..1) of it, by cubic interpolation of
-// its dense samples.
-double value_at(const std::vector<double> &p, double u)
-{
-    const double x = u * sample_count;
-    const int i = int(std::floor(x));
-    const double f = x - i;
-    const auto at = [&](int j) { return p[std::size_t(((j % sample_count) + sample_count) % sample_count)]; };
-    const double p0 = at(i - 1), p1 = at(i), p2 = at(i + 1), p3 = at(i + 2);
-    return p1 + 0.5 * f * (p2 - p0 + f * (2 * p0 - 5 * p1 + 4 * p2 - p3 + f * (3 * (p1 - p2) + p3 - p0)));
 }
 
 } // namespace
@@ -289,7 +339,9 @@ extracted_period extract_period(const double *samples, int count, const period_o
     for (double &v : d)
         v -= mean;
     const self_match match(d);
-    const double period = refine_period(match, first, count, &out.match);
+    // A stated count is "about P": its first peak is looked for within 10 %
+    // (a half period, the peak it must avoid, lies 50 % away).
+    const double period = refine_period(match, first, count, options.periods > 0 ? 0.1 : 0.03, &out.match);
     if (!std::isfinite(period)) {
         out.problem = options.periods > 0 ? period_problem::bad_stated : period_problem::no_repeat;
         return out;
@@ -307,23 +359,23 @@ extracted_period extract_period(const double *samples, int count, const period_o
     out.whole_periods = int(std::floor(out.periods + 1e-9));
 
     const int highest = std::min(int(std::ceil(period / 2)) - 1, sample_count / 2 - 1);
+    std::vector<double> residual;
     const std::vector<complex> series =
-        average_series(samples, count, out.period_samples, out.whole_periods, highest);
+        average_series(samples, count, out.period_samples, out.whole_periods, highest, residual);
     out.samples = period_of_series(series);
 
     // How far each sample of the whole periods lies from the average.
-    const int used = std::min(count, int(std::floor(out.whole_periods * out.period_samples)) + 1);
-    double residual = 0.0, variance = 0.0;
-    for (int i = 0; i < used; ++i) {
-        const double turns = i / out.period_samples;
-        const double r = samples[i] - value_at(out.samples, turns - std::floor(turns));
-        residual += r * r;
-        variance += (samples[i] - series[0].real()) * (samples[i] - series[0].real());
+    const double mean_level = series[0].real();
+    double squares = 0.0, variance = 0.0;
+    for (std::size_t i = 0; i < residual.size(); ++i) {
+        squares += residual[i] * residual[i];
+        variance += (samples[i] - mean_level) * (samples[i] - mean_level);
     }
+    const double used = double(residual.size());
     const auto [pl, ph] = std::minmax_element(out.samples.begin(), out.samples.end());
     const double range = *ph - *pl;
-    out.spread_percent = range > 0 ? 100.0 * std::sqrt(residual / used) / range : 0.0;
-    out.confidence = variance > 0 ? std::clamp(1.0 - residual / variance, 0.0, 1.0) : 0.0;
+    out.spread_percent = range > 0 ? 100.0 * std::sqrt(squares / used) / range : 0.0;
+    out.confidence = variance > 0 ? std::clamp(1.0 - squares / variance, 0.0, 1.0) : 0.0;
     if (out.confidence < least_confidence) {
         out.problem = period_problem::unstable;
         return out;
