@@ -265,15 +265,24 @@ std::vector<complex> average_series(const double *x, int count, double period, i
     std::vector<double> weighted(static_cast<std::size_t>(used));
     residual.assign(x, x + used);
     std::vector<complex> series(std::size_t(highest) + 1);
-    for (int pass = 0; pass < 3; ++pass) {
+    // Each pass takes back most of what leaked in the last; few periods leak
+    // most and take the most passes.
+    for (int pass = 0; pass < 12; ++pass) {
         for (int i = 0; i < used; ++i)
             weighted[std::size_t(i)] = residual[std::size_t(i)] * ((i == 0 || i == last) ? 0.5 + 0.5 * rest : 1.0);
         const std::vector<complex> step = plan.analyse(weighted);
-        for (int k = 0; k <= highest; ++k)
+        double moved = 0.0, held = 0.0;
+        for (int k = 0; k <= highest; ++k) {
             series[std::size_t(k)] += step[std::size_t(k)] / span;
+            moved += std::norm(step[std::size_t(k)] / span);
+            held += std::norm(series[std::size_t(k)]);
+        }
+        const bool settled = moved <= 1e-16 * held;
         const std::vector<double> model = plan.synthesise(series);
         for (int i = 0; i < used; ++i)
             residual[std::size_t(i)] = x[i] - model[std::size_t(i)];
+        if (settled)
+            break;
     }
     return series;
 }
