@@ -288,7 +288,8 @@ waveform_file read_file(const py::object &path_object, const py::object &layout,
     if (file.kind == waveform_kind::csv) {
         // Lines left unread are not an error, but a script should hear of them.
         const QString where = QString::fromStdString(name);
-        if (file.layout.kind != csv_layout_kind::written && file.layout.data_lines > sample_count)
+        if (file.layout.kind != csv_layout_kind::written
+            && (file.layout.data_lines > sample_count || file.layout.more_lines))
             warn(QStringLiteral("%1: %2 data lines; only the first %3 are read")
                      .arg(where, data_line_count(file.layout, true))
                      .arg(sample_count));

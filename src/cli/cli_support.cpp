@@ -459,7 +459,7 @@ bool open_file(const QString &path, opened_waveform &file, int &status, const cs
     if (file.kind != waveform_kind::csv)
         return true;
     const csv_layout &layout = file.layout;
-    if (layout.kind != csv_layout_kind::written && layout.data_lines > sample_count)
+    if (layout.kind != csv_layout_kind::written && (layout.data_lines > sample_count || layout.more_lines))
         warn(QStringLiteral("%1: %2 data lines; only the first %3 are read")
                  .arg(path, data_line_count(layout, true))
                  .arg(sample_count));

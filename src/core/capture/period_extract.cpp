@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <map>
+#include <memory>
 
 namespace tonara {
 
@@ -15,33 +17,78 @@ namespace {
 using complex = std::complex<double>;
 constexpr double pi = 3.14159265358979323846;
 
-// In-place radix-2 transform of any power-of-two size (the record's
-// correlation and the chirp transform need up to 2^17 points).
-void transform(std::vector<complex> &a, bool inverse)
+// In-place radix-2 transforms of one power-of-two size (the record's
+// correlation and the chirp transforms need up to 2^17 points).
+class radix2
 {
-    const std::size_t n = a.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i) {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
+public:
+    explicit radix2(std::size_t n) : n_(n), stages_(n > 1 ? n - 1 : 0), reversed_(n)
+    {
+        if (n > 1) {
+            const std::size_t top = n / 2;
+            complex *last = stages_.data() + (top - 1);
+            for (std::size_t k = 0; k < top; ++k)
+                last[k] = std::polar(1.0, -pi * double(k) / double(top));
+            for (std::size_t half = 1; half < top; half <<= 1)
+                for (std::size_t k = 0; k < half; ++k)
+                    stages_[half - 1 + k] = last[k * (top / half)];
+        }
+        for (std::size_t i = 1, j = 0; i < n; ++i) {
+            std::size_t bit = n >> 1;
+            for (; j & bit; bit >>= 1)
+                j ^= bit;
             j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
+            reversed_[i] = j;
+        }
     }
-    for (std::size_t len = 2; len <= n; len <<= 1) {
-        const double angle = (inverse ? 2 : -2) * pi / double(len);
-        std::vector<complex> turn(len / 2);
-        for (std::size_t k = 0; k < len / 2; ++k)
-            turn[k] = std::polar(1.0, angle * double(k));
-        for (std::size_t start = 0; start < n; start += len) {
-            for (std::size_t k = 0; k < len / 2; ++k) {
-                const complex u = a[start + k];
-                const complex v = a[start + k + len / 2] * turn[k];
-                a[start + k] = u + v;
-                a[start + k + len / 2] = u - v;
+
+    std::size_t size() const { return n_; }
+
+    void run(std::vector<complex> &a, bool inverse) const
+    {
+        for (std::size_t i = 1; i < n_; ++i)
+            if (i < reversed_[i])
+                std::swap(a[i], a[reversed_[i]]);
+        // Real arithmetic (the complex product's checks for infinities cost
+        // more than the butterfly), each stage's turns side by side.
+        double *d = reinterpret_cast<double *>(a.data());
+        const double sign = inverse ? -1.0 : 1.0;
+        for (std::size_t len = 2; len <= n_; len <<= 1) {
+            const std::size_t half = len / 2;
+            const complex *turns = stages_.data() + (half - 1);
+            for (std::size_t start = 0; start < n_; start += len) {
+                double *u = d + 2 * start, *v = d + 2 * (start + half);
+                for (std::size_t k = 0; k < half; ++k, u += 2, v += 2) {
+                    const double tr = turns[k].real(), ti = sign * turns[k].imag();
+                    const double vr = v[0] * tr - v[1] * ti, vi = v[0] * ti + v[1] * tr;
+                    v[0] = u[0] - vr;
+                    v[1] = u[1] - vi;
+                    u[0] += vr;
+                    u[1] += vi;
+                }
             }
         }
     }
+
+private:
+    std::size_t n_;
+    std::vector<complex> stages_; // stage of half-length h: e^{-iπk/h} from h - 1 on
+    std::vector<std::size_t> reversed_;
+};
+
+// Each size's tables are made once a thread.
+const radix2 &radix2_of(std::size_t n)
+{
+    thread_local std::map<std::size_t, std::unique_ptr<radix2>> made;
+    std::unique_ptr<radix2> &plan = made[n];
+    if (!plan)
+        plan = std::make_unique<radix2>(n);
+    return *plan;
+}
+
+void transform(std::vector<complex> &a, bool inverse)
+{
+    radix2_of(a.size()).run(a, inverse);
 }
 
 std::size_t power_of_two_from(std::size_t n)
@@ -185,19 +232,22 @@ class chirp_plan
 {
 public:
     chirp_plan(double period, int used, int highest)
-        : period_(period), used_(used), highest_(highest),
-          size_(power_of_two_from(std::size_t(used + highest + 1))), analysis_(size_), synthesis_(size_)
+        : used_(used), highest_(highest), fft_(radix2_of(power_of_two_from(std::size_t(used + highest + 1)))),
+          size_(fft_.size()), chirps_(std::size_t(std::max(used, highest + 1))), analysis_(size_),
+          synthesis_(size_)
     {
+        for (std::size_t q = 0; q < chirps_.size(); ++q)
+            chirps_[q] = chirp(static_cast<long long>(q), period);
         for (int q = 0; q <= highest; ++q)
-            analysis_[std::size_t(q)] = chirp(q, period);
+            analysis_[std::size_t(q)] = chirps_[std::size_t(q)];
         for (int q = 1; q < used; ++q)
-            analysis_[size_ - std::size_t(q)] = chirp(q, period);
+            analysis_[size_ - std::size_t(q)] = chirps_[std::size_t(q)];
         for (int q = 0; q < used; ++q)
-            synthesis_[std::size_t(q)] = std::conj(chirp(q, period));
+            synthesis_[std::size_t(q)] = std::conj(chirps_[std::size_t(q)]);
         for (int q = 1; q <= highest; ++q)
-            synthesis_[size_ - std::size_t(q)] = std::conj(chirp(q, period));
-        transform(analysis_, false);
-        transform(synthesis_, false);
+            synthesis_[size_ - std::size_t(q)] = std::conj(chirps_[std::size_t(q)]);
+        fft_.run(analysis_, false);
+        fft_.run(synthesis_, false);
     }
 
     // X_k = Σ_i y_i e^{−2πiki/T}, k = 0..highest.
@@ -205,11 +255,11 @@ public:
     {
         std::vector<complex> a(size_);
         for (int i = 0; i < used_; ++i)
-            a[std::size_t(i)] = y[std::size_t(i)] * std::conj(chirp(i, period_));
+            a[std::size_t(i)] = y[std::size_t(i)] * std::conj(chirps_[std::size_t(i)]);
         convolve(a, analysis_);
         std::vector<complex> out(std::size_t(highest_) + 1);
         for (int k = 0; k <= highest_; ++k)
-            out[std::size_t(k)] = std::conj(chirp(k, period_)) * a[std::size_t(k)];
+            out[std::size_t(k)] = std::conj(chirps_[std::size_t(k)]) * a[std::size_t(k)];
         return out;
     }
 
@@ -218,28 +268,27 @@ public:
     {
         std::vector<complex> a(size_);
         for (int k = 1; k <= highest_; ++k)
-            a[std::size_t(k)] = c[std::size_t(k)] * chirp(k, period_);
+            a[std::size_t(k)] = c[std::size_t(k)] * chirps_[std::size_t(k)];
         convolve(a, synthesis_);
         std::vector<double> out(static_cast<std::size_t>(used_));
         for (int i = 0; i < used_; ++i)
-            out[std::size_t(i)] = c[0].real() + 2 * (chirp(i, period_) * a[std::size_t(i)]).real();
+            out[std::size_t(i)] = c[0].real() + 2 * (chirps_[std::size_t(i)] * a[std::size_t(i)]).real();
         return out;
     }
 
 private:
     void convolve(std::vector<complex> &a, const std::vector<complex> &kernel) const
     {
-        transform(a, false);
+        fft_.run(a, false);
         for (std::size_t i = 0; i < size_; ++i)
-            a[i] *= kernel[i];
-        transform(a, true);
-        for (complex &v : a)
-            v /= double(size_);
+            a[i] *= kernel[i] / double(size_);
+        fft_.run(a, true);
     }
 
-    double period_;
     int used_, highest_;
+    const radix2 &fft_;
     std::size_t size_;
+    std::vector<complex> chirps_; // e^{iπq²/T}
     std::vector<complex> analysis_, synthesis_;
 };
 
@@ -277,7 +326,7 @@ std::vector<complex> average_series(const double *x, int count, double period, i
             moved += std::norm(step[std::size_t(k)] / span);
             held += std::norm(series[std::size_t(k)]);
         }
-        const bool settled = moved <= 1e-16 * held;
+        const bool settled = moved <= 1e-12 * held; // a millionth of the amplitude
         const std::vector<double> model = plan.synthesise(series);
         for (int i = 0; i < used; ++i)
             residual[std::size_t(i)] = x[i] - model[std::size_t(i)];
