@@ -67,6 +67,7 @@ private slots:
     void lanczos_factors();
     void shapes_as_close_as_a_table_can_be_data();
     void shapes_as_close_as_a_table_can_be();
+    void preview_matches_synthesis();
     void parameters_checked();
     void refused_periods_data();
     void refused_periods();
@@ -174,12 +175,34 @@ void tst_shape_fit::shapes_as_close_as_a_table_can_be()
     double best_rms = 0, best_largest = 0;
     compare_at_best_shift(normalised.data(), best_wave.data(), &best_rms, &best_largest);
 
+    double searched_rms = 0, searched_largest = 0; // every shift, against the fit's nearby search
+    compare_at_best_shift(normalised.data(), fit.wave.data(), &searched_rms, &searched_largest);
+    QCOMPARE(fit.figures.table_rms, searched_rms);
+
     const double rounding = std::max(0.0, best_rms - fit.figures.band_rms);
     qInfo("%-12s table RMS %8.3f largest %8.1f | best table RMS %8.3f | band-limited RMS %8.3f largest %8.1f",
           qPrintable(shape), fit.figures.table_rms, fit.figures.table_largest, best_rms,
           fit.figures.band_rms, fit.figures.band_largest);
     QVERIFY(fit.figures.table_rms <= 1.01 * best_rms);
     QVERIFY(fit.figures.table_rms <= fit.figures.band_rms + rounding + 1e-9);
+}
+
+void tst_shape_fit::preview_matches_synthesis()
+{
+    // The dialogs' inverse transform against the synthesis' own sines, on
+    // the full table of the sawtooth.
+    const shape_settings sawtooth = default_settings(*find_shape(QStringLiteral("sawtooth")));
+    const shape_table exact = fit_shape(sawtooth, {});
+    fit_options options;
+    options.preview = true;
+    const shape_table preview = fit_shape(sawtooth, options);
+    QCOMPARE(preview.rows.size(), size_t(98));
+    QCOMPARE(table_text(preview.rows), table_text(exact.rows));
+    double largest = 0.0;
+    for (int i = 0; i < sample_count; ++i)
+        largest = std::max(largest, std::abs(preview.wave[i] - exact.wave[i]));
+    QVERIFY2(largest < 0.01, qPrintable(QString::number(largest)));
+    QVERIFY(std::abs(preview.figures.table_rms - exact.figures.table_rms) < 0.01);
 }
 
 void tst_shape_fit::parameters_checked()

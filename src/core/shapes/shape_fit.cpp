@@ -74,27 +74,83 @@ std::vector<double> band_limited_wave(const harmonic_series &series)
     return wave;
 }
 
+// The rows' waveform through one inverse transform, normalised: the terms of
+// the synthesis without their constant lifts, which normalisation removes.
+std::vector<double> previewed_wave(const std::vector<harmonic_value> &rows)
+{
+    std::vector<complex_value> spectrum(sample_count);
+    spectrum[1] = full_scale;
+    for (const harmonic_value &row : rows) {
+        const double phase = row.phase / 360.0 * 2.0 * written_pi;
+        spectrum[row.order] += full_scale * row.proportion / 100.0 * std::polar(1.0, phase);
+    }
+    const std::vector<complex_value> sum = inverse_transform(std::move(spectrum));
+    std::vector<double> wave(sample_count);
+    for (int j = 0; j < sample_count; ++j)
+        wave[j] = sum[j].imag();
+    normalize_data(wave.data(), sample_count);
+    return wave;
+}
+
+// RMS and largest difference of b against a shifted by s.
+void compare_at(const double *a, const double *b, int s, double *rms, double *largest)
+{
+    double squares = 0.0, most = 0.0;
+    for (int j = 0; j < sample_count; ++j) {
+        const double difference = std::abs(a[(j + s) % sample_count] - b[j]);
+        squares += difference * difference;
+        most = std::max(most, difference);
+    }
+    *rms = std::sqrt(squares / sample_count);
+    *largest = most;
+}
+
+// The best shift of a within a few samples of centre; returns it.
+int compare_near(const double *a, const double *b, int centre, double *rms, double *largest)
+{
+    constexpr int reach = 4; // samples each way
+    int best = centre;
+    compare_at(a, b, centre, rms, largest);
+    for (int d = -reach; d <= reach; ++d) {
+        const int s = (centre + d + sample_count) % sample_count;
+        double r = 0.0, l = 0.0;
+        compare_at(a, b, s, &r, &l);
+        if (r < *rms) {
+            best = s;
+            *rms = r;
+            *largest = l;
+        }
+    }
+    return best;
+}
+
 // A written period is in device units already (its smallest sample need not
 // be 0, as the synthesis' normalisation shows); anything else is normalised.
 void measure(shape_table &fit, const harmonic_series &series, const double *target,
-             bool device_units = false)
+             bool preview, bool device_units = false)
 {
-    fit.wave.assign(sample_count, 0.0);
-    synthesize_once(fit.rows, fit.wave.data());
+    if (preview) {
+        fit.wave = previewed_wave(fit.rows);
+    } else {
+        fit.wave.assign(sample_count, 0.0);
+        synthesize_once(fit.rows, fit.wave.data());
+    }
 
     std::vector<double> normalised(target, target + sample_count);
     if (!device_units)
         normalize_data(normalised.data(), sample_count);
-    int shift = 0;
-    compare_at_best_shift(normalised.data(), fit.wave.data(), &fit.figures.table_rms,
-                          &fit.figures.table_largest, &shift);
+    // The table's waveform is the target delayed by the rotation, and the
+    // band-limited series is the target's own: each best shift lies within
+    // a few samples of where it must be (phases are whole degrees).
+    const int delay = int(std::lround(fit.rotation_samples)) % sample_count;
+    const int shift = compare_near(normalised.data(), fit.wave.data(), (sample_count - delay) % sample_count,
+                                   &fit.figures.table_rms, &fit.figures.table_largest);
     fit.target.resize(sample_count);
     for (int j = 0; j < sample_count; ++j)
         fit.target[j] = normalised[(j + shift) % sample_count];
 
     const std::vector<double> band = band_limited_wave(series);
-    compare_at_best_shift(normalised.data(), band.data(), &fit.figures.band_rms,
-                          &fit.figures.band_largest);
+    compare_near(normalised.data(), band.data(), 0, &fit.figures.band_rms, &fit.figures.band_largest);
 }
 
 // Whole numbers 0..16383 within truncation of their orders 1..99: worth
@@ -184,7 +240,7 @@ shape_table fit_series(const harmonic_series &series, const double *target,
 {
     shape_table fit = rows_of_series(series, options);
     if (fit.ok())
-        measure(fit, series, target);
+        measure(fit, series, target, options.preview);
     return fit;
 }
 
@@ -210,13 +266,13 @@ shape_table fit_period(const double *samples, int count, const fit_options &opti
 
     const std::vector<double> period = resampled(samples, count);
     const harmonic_series series = series_of_period(period.data());
-    const bool plain = options.highest == highest_order && !options.sigma;
+    const bool plain = options.highest == highest_order && !options.sigma && !options.preview;
     if (plain && is_written_period(period.data(), count, series)) {
         const recovered_table recovered = recover_table(period.data(), count);
         if (recovered.found) {
             fit.rows = recovered.rows;
             fit.recovered = true;
-            measure(fit, series, period.data(), true);
+            measure(fit, series, period.data(), options.preview, true);
             return fit;
         }
     }
@@ -271,14 +327,7 @@ void compare_at_best_shift(const double *a, const double *b, double *rms, double
             best = s;
     }
 
-    double squares = 0.0, most = 0.0;
-    for (int j = 0; j < sample_count; ++j) {
-        const double difference = std::abs(a[(j + best) % sample_count] - b[j]);
-        squares += difference * difference;
-        most = std::max(most, difference);
-    }
-    *rms = std::sqrt(squares / sample_count);
-    *largest = most;
+    compare_at(a, b, best, rms, largest);
     if (shift)
         *shift = best;
 }

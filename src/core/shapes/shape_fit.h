@@ -15,6 +15,8 @@ namespace tonara {
 // convention; k = 0..99, series[0] unused.
 using harmonic_series = std::vector<complex_value>;
 constexpr int series_length = 100;
+constexpr int lowest_order_of_fit = 2; // what --orders and the dialogs offer
+constexpr int highest_order_of_fit = 99;
 
 // The series of one period of sample_count samples (sample i at angle 2πi/N).
 harmonic_series series_of_period(const double *samples);
@@ -23,6 +25,10 @@ struct fit_options
 {
     int highest = 99;   // the highest order the table may hold (2..99)
     bool sigma = false; // Lanczos σ: harmonic k times sinc(k / (highest + 1))
+    // The table's waveform by an inverse transform instead of the synthesis'
+    // own sines: within a hundredth of a device unit, some thirty times
+    // faster; for a live preview, never for a file.
+    bool preview = false;
 };
 
 enum class fit_problem {
@@ -56,7 +62,7 @@ struct shape_table
 
     fit_figures figures;
     std::vector<double> target; // normalised and aligned with wave (for drawing)
-    std::vector<double> wave;   // the synthesis of rows
+    std::vector<double> wave;   // the synthesis of rows (or its preview)
 
     bool ok() const { return problem == fit_problem::none; }
 };

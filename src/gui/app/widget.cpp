@@ -45,6 +45,7 @@ Widget::Widget(QWidget *parent)
     ui->tableView->setStyleSheet(QStringLiteral("selection-background-color: #436EEE"));
     reset_header_and_orders();
     setup_table_editing();
+    setup_table_menu();
 
     save_name = tr("harmonic.wvt");
     open_path = tr("harmonic");

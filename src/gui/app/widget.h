@@ -20,6 +20,7 @@
 #include <vector>
 
 class QStandardItemModel;
+class table_fit_dialog;
 struct WidgetUi;
 
 class Widget : public QWidget
@@ -35,6 +36,9 @@ public:
 
     // Harmonic table (harmonics/).
     void reset_header_and_orders();
+    // The whole table replaced by rows (as texts the add dialog accepts) in
+    // one undoable command, which redraws and marks the work unsaved.
+    void replace_table(const std::vector<tonara::harmonic_value> &rows);
 
     // Synthesis and plots (signal/).
     int gen_harmonic(double *values, int order, double proportion, int phase);
@@ -127,10 +131,17 @@ private:
     void setup_table_editing();
     void edit_cell(int row, int column, const QString &text);
     void install_shortcuts();
+    // The table's context menu (right button, the Menu key) and its
+    // shortcuts: a standard waveform or a formula as the table.
+    void setup_table_menu();
+    void show_table_menu(const QPoint &at);
+    void run_fit_dialog(table_fit_dialog &dialog);
 
     QUndoStack undo_stack;
     std::shared_ptr<const file_view> shown_file;
     tonara::wave_synthesizer synthesizer;
     std::vector<tonara::harmonic_value> table_rows; // reused by every synthesis
     tonara::plot_builder plots;
+    table_fit_dialog *shape_window = nullptr; // made when first asked for
+    table_fit_dialog *formula_window = nullptr;
 };

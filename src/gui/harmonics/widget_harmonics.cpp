@@ -6,6 +6,7 @@
 #include "core/language/language.h"
 #include "gui/app/widget_ui.h"
 #include "core/harmonics/harmonic_rules.h"
+#include "core/signal/harmonic_analysis.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
@@ -193,6 +194,47 @@ private:
     QStringList list_before;
 };
 
+// The whole table replaced by other rows, and the order list made to offer
+// the orders they leave free; undone, both come back as they were.
+class replace_command : public table_command
+{
+public:
+    replace_command(Widget &window, const QList<QStringList> &rows) : table_command(window), after(rows)
+    {
+        for (int r = 0; r < window.harmonic_model->rowCount(); ++r)
+            before << row_texts(window.harmonic_model, r);
+        list_before = window.add_dialog.order_entries();
+    }
+
+    void redo() override
+    {
+        fill(after);
+        for (const QStringList &texts : qAsConst(after))
+            orders().take_order(texts.at(0));
+        show_table();
+    }
+
+    void undo() override
+    {
+        fill(before);
+        orders().set_order_entries(list_before);
+        show_before();
+    }
+
+private:
+    void fill(const QList<QStringList> &rows)
+    {
+        model().clear();
+        w.reset_header_and_orders();
+        for (const QStringList &texts : rows)
+            model().appendRow(centred_row(texts));
+    }
+
+    QList<QStringList> before;
+    QList<QStringList> after;
+    QStringList list_before;
+};
+
 // One cell's text replaced. A new order leaves the list and the old one
 // comes back to it.
 class cell_command : public table_command
@@ -332,6 +374,15 @@ void Widget::on_del_signal_clicked()
 void Widget::on_clear_signal_clicked()
 {
     undo_stack.push(new clear_command(*this));
+}
+
+void Widget::replace_table(const std::vector<tonara::harmonic_value> &rows)
+{
+    QList<QStringList> texts;
+    for (const tonara::harmonic_value &row : rows)
+        texts << QStringList{QString::number(row.order), tonara::proportion_text(row.proportion),
+                             QString::number(row.phase)};
+    undo_stack.push(new replace_command(*this, texts));
 }
 
 void Widget::edit_cell(int row, int column, const QString &text)
