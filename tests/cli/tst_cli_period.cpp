@@ -76,6 +76,8 @@ private slots:
     void refuses_what_does_not_repeat_data();
     void refuses_what_does_not_repeat();
     void fits_the_period();
+    void instrument_exports_data();
+    void instrument_exports();
     void many_files();
     void wrong_periods_option();
 };
@@ -174,6 +176,63 @@ void tst_cli_period::fits_the_period()
     // Without --periods the record is one period, as before.
     const run_result whole = run_cli({"fit", csv});
     QVERIFY(!whole.err.contains("periods found"));
+}
+
+// Exports as instruments write them: a scope's sequence, two channels and
+// settings beside the data, values in steps of its resolution; a logger's
+// semicolons and a unit in the heading. Noisy, not a whole number of periods.
+void tst_cli_period::instrument_exports_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<double>("periods");
+    QTest::addColumn<double>("third");  // the 3rd harmonic, % of the fundamental
+    QTest::addColumn<double>("fifth");
+
+    std::mt19937 random(11);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    QByteArray scope = "X,CH1,CH2,Start,Increment,\nSequence,Volt,Volt,-3e-07,5e-10\n";
+    for (int i = 0; i < 12000; ++i) {
+        const double t = 3.62 * i / 12000;
+        double v = 325 * (std::sin(2 * pi * t) + 0.08 * std::sin(6 * pi * t + 0.3) + 0.05 * std::sin(10 * pi * t + 1.1))
+            + 3 * noise(random);
+        v = std::round(v / 0.4) * 0.4;
+        scope += QByteArray::number(i) + ',' + QByteArray::number(v, 'e', 2) + ",9.6e-01,\n";
+    }
+    QTest::newRow("scope, 3.62 periods") << scope << 3.62 << 8.0 << 5.0;
+
+    QByteArray logger = "Time;Current [A]\n";
+    for (int i = 0; i < 30000; ++i) {
+        const double t = 41.3 * i / 30000;
+        const double v = 2.1 * std::sin(2 * pi * t) + 0.168 * std::sin(6 * pi * t + 0.5)
+            + 0.042 * std::sin(10 * pi * t) + 0.3 + 0.05 * noise(random);
+        logger += QByteArray::number(i * 2e-6, 'f', 6) + ';' + QByteArray::number(v, 'f', 4) + '\n';
+    }
+    QTest::newRow("logger, 41.3 periods") << logger << 41.3 << 8.0 << 2.0;
+}
+
+void tst_cli_period::instrument_exports()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(double, periods);
+    QFETCH(double, third);
+    QFETCH(double, fifth);
+    QTemporaryDir dir;
+    const QString csv = dir.filePath("export.csv");
+    QVERIFY(write_bytes(csv, file));
+    const run_result r = run_cli({"fit", csv, "--periods", "auto", "--json"});
+    QCOMPARE(r.status, 0);
+    const QJsonObject all = QJsonDocument::fromJson(r.out).object();
+    const QJsonObject period = all.value("period").toObject();
+    QVERIFY(std::abs(period.value("periods").toDouble() - periods) < 2e-3);
+    QVERIFY(period.value("confidence").toDouble() > 0.99);
+    QVERIFY(period.value("spread_percent").toDouble() < 2);
+    QMap<int, double> shares;
+    for (const QJsonValue row : all.value("table").toArray())
+        shares[row.toObject().value("order").toInt()] = row.toObject().value("proportion").toDouble();
+    QVERIFY2(std::abs(shares.value(3) - third) < 0.1, qPrintable(QString::number(shares.value(3))));
+    QVERIFY2(std::abs(shares.value(5) - fifth) < 0.1, qPrintable(QString::number(shares.value(5))));
+    for (auto it = shares.cbegin(); it != shares.cend(); ++it)
+        QVERIFY2(it.key() == 3 || it.key() == 5 || it.value() < 0.2, qPrintable(QString::number(it.key())));
 }
 
 void tst_cli_period::many_files()
