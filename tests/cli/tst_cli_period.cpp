@@ -261,6 +261,13 @@ void tst_cli_period::many_files()
     QCOMPARE(lines.size(), 2);
     for (const QByteArray &line : lines)
         QCOMPARE(QJsonDocument::fromJson(line).object().value("table").toArray().size(), 1);
+
+    // One -o cannot hold the tables of several files.
+    const run_result one_output = run_cli({"fit", dir.filePath("a.csv"), dir.filePath("b.csv"), "--periods", "auto",
+                                           "-o", dir.filePath("x.wvt")});
+    QCOMPARE(one_output.status, 2);
+    QCOMPARE(one_output.err, QByteArray("tonara-cli: fit: -o names the output of one file\n"));
+    QVERIFY(!QFile::exists(dir.filePath("x.wvt")));
 }
 
 void tst_cli_period::wrong_periods_option()
