@@ -2,6 +2,7 @@
 // and drawing for scripts and notebooks, on numpy arrays. Everything here only
 // converts between Python objects and the core and plot libraries; the work
 // itself runs with the interpreter lock released, so threads run in parallel.
+#include "core/capture/period_extract.h"
 #include "core/output/output_entry.h"
 #include "core/files/atomic_save.h"
 #include "core/files/file_access.h"
@@ -336,7 +337,8 @@ waveform_file read_file(const py::object &path_object, const py::object &layout,
     if (file.kind == waveform_kind::csv) {
         // Lines left unread are not an error, but a script should hear of them.
         const QString where = QString::fromStdString(name);
-        if (file.layout.kind != csv_layout_kind::written && file.layout.data_lines > file.csv.count)
+        if (file.layout.kind != csv_layout_kind::written
+            && (file.layout.data_lines > file.csv.count || file.layout.more_lines))
             warn(QStringLiteral("%1: %2 data lines; only the first %3 are read")
                      .arg(where, data_line_count(file.layout, true))
                      .arg(file.csv.count));
@@ -1146,9 +1148,78 @@ table_fit formula_call(const std::string &text, int orders, bool sigma)
     return table_fit_of(fit);
 }
 
-table_fit fit_call(const py::object &given, int orders, bool sigma)
+// --- one period out of a record of many -------------------------------------
+
+struct record_period
+{
+    py::array_t<double> samples;
+    py::dict figures;
+};
+
+// None or "auto": found from the record; a number: about that many periods.
+period_options period_options_arg(const py::object &periods)
+{
+    period_options options;
+    if (periods.is_none())
+        return options;
+    if (py::isinstance<py::str>(periods)) {
+        if (periods.cast<std::string>() != "auto")
+            throw py::value_error("periods must be None, \"auto\" or a number of at least 1.5");
+        return options;
+    }
+    options.periods = periods.cast<double>();
+    if (!(options.periods >= least_periods))
+        throw py::value_error("periods must be None, \"auto\" or a number of at least 1.5");
+    return options;
+}
+
+extracted_period extract_call(const py::object &given, const py::object &periods)
+{
+    const period_options options = period_options_arg(periods);
+    const std::vector<double> samples = samples_arg(given, 0);
+    extracted_period period;
+    {
+        py::gil_scoped_release unlocked;
+        period = extract_period(samples.data(), int(samples.size()), options);
+    }
+    if (!period.ok())
+        raise_value_error(period_problem_text(period, true), std::string());
+    return period;
+}
+
+py::dict period_figures(const extracted_period &period)
+{
+    py::dict figures;
+    figures["periods"] = period.periods;
+    figures["period_samples"] = period.period_samples;
+    figures["whole_periods"] = period.whole_periods;
+    figures["confidence"] = period.confidence;
+    figures["spread_percent"] = period.spread_percent;
+    figures["range_min"] = period.range_min;
+    figures["range_max"] = period.range_max;
+    return figures;
+}
+
+record_period period_call(const py::object &given, const py::object &periods)
+{
+    const extracted_period period = extract_call(given, periods);
+    return {array_of(period.samples), period_figures(period)};
+}
+
+table_fit fit_call(const py::object &given, const py::object &periods, int orders, bool sigma)
 {
     const fit_options options = fit_options_arg(orders, sigma);
+    if (!periods.is_none()) {
+        const extracted_period period = extract_call(given, periods);
+        shape_table fit;
+        {
+            py::gil_scoped_release unlocked;
+            fit = fit_period(period.samples.data(), sample_count, options);
+        }
+        table_fit out = table_fit_of(fit);
+        out.figures["period"] = period_figures(period);
+        return out;
+    }
     const std::vector<double> samples = samples_arg(given, 0);
     shape_table fit;
     {
@@ -1175,6 +1246,7 @@ Tonara window and tonara-cli, on numpy arrays:
     shape(name, **parameters)  a standard waveform as a harmonic table
     formula(text)              y = f(t) as a harmonic table
     fit(samples)               the table nearest to one period of samples
+    period(samples)            one clean period out of a record of many
     parse_frequency(text), parse_amplitude(text), parse_offset(text)
                                the output fields' reading of a typed value
 
@@ -1438,13 +1510,45 @@ The harmonic table of y = text over one period, t from 0 to 1 and x the sample
 index, as tonara-cli formula prints it. A formula that does not parse or is
 not finite somewhere raises ValueError with the reason and position, e.g.
 "unknown function 'sine' at 5".)doc");
-    m.def("fit", &fit_call, py::arg("samples"), py::arg("orders") = 99, py::arg("sigma") = false,
-          R"doc(fit(samples, orders=99, sigma=False) -> TableFit
+    m.def("fit", &fit_call, py::arg("samples"), py::arg("periods") = py::none(), py::arg("orders") = 99,
+          py::arg("sigma") = false,
+          R"doc(fit(samples, periods=None, orders=99, sigma=False) -> TableFit
 
 The harmonic table nearest to one period of 2 or more samples (joined by
 straight lines), as tonara-cli fit prints it; a period synthesis wrote gives
 the table tonara-cli analyse finds. A period without a usable fundamental
-raises ValueError saying so.)doc");
+raises ValueError saying so. With periods ("auto" or about how many the
+record holds) samples are a record of many periods: one is taken out as
+period() takes it, then fitted, and figures["period"] holds period()'s
+figures.)doc");
+
+    py::class_<record_period>(m, "Period", R"doc(One period out of a record: what period() returns.
+
+samples: 32768 values in the record's units, the average of every whole
+period, from the record's first sample on (band-limited: the last runs into
+the first). figures: a dict with the names tonara-cli period --json uses:
+periods (in the record), period_samples (record samples in one period),
+whole_periods (averaged), confidence (the share of the record's variance the
+repeated period explains, 0..1), spread_percent (RMS difference of the
+periods from their average, per cent of its range), range_min and range_max
+(the [datarange] a save writes).)doc")
+        .def_readonly("samples", &record_period::samples)
+        .def_readonly("figures", &record_period::figures)
+        .def("__repr__", [](const record_period &p) {
+            return "Period(periods=" + std::string(py::repr(p.figures["periods"])) + ", spread_percent="
+                + std::string(py::repr(p.figures["spread_percent"])) + ")";
+        });
+
+    m.def("period", &period_call, py::arg("samples"), py::arg("periods") = py::none(),
+          R"doc(period(samples, periods=None) -> Period
+
+One clean period out of a record of many periods, as tonara-cli period
+takes it: the period found to a fraction of a sample (periods None or
+"auto"; a number: about that many, at least 1.5), every whole period
+averaged, resampled to 32768 values. write_wvt(path, p.samples) is not the
+same file: tonara-cli period writes the values in five-decimal form. A
+record that does not repeat (noise, a single event, a sweep) or holds fewer
+than 1.5 periods raises ValueError with the reason.)doc");
 
     m.def("parse_frequency", [](const std::string &text) { return parse_setting(text, frequency_entry); },
           py::arg("text"),

@@ -215,6 +215,11 @@ int run_command(const batch_command &command, const QStringList &arguments)
         return fail(exit_bad_usage,
                     name + QStringLiteral(": -o names the output of one file; give --out-dir DIR "
                                           "for several"));
+    // A command that prints for many files (fit) writes -o for one only.
+    const QStringList given = parser.optionNames();
+    if (inputs.size() > 1 && !command.output_suffix
+        && (given.contains(QStringLiteral("o")) || given.contains(QStringLiteral("output"))))
+        return fail(exit_bad_usage, name + QStringLiteral(": -o names the output of one file"));
     if (inputs.size() > 1 && command.output_suffix && !to_dir)
         return fail(exit_bad_usage, name + QStringLiteral(": several files need --out-dir DIR"));
     if (inputs.size() <= 1 && !to_dir)

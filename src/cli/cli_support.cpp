@@ -471,7 +471,7 @@ bool open_file(const QString &path, opened_waveform &file, int &status, const cs
     if (file.kind != waveform_kind::csv)
         return true;
     const csv_layout &layout = file.layout;
-    if (layout.kind != csv_layout_kind::written && layout.data_lines > file.csv.count)
+    if (layout.kind != csv_layout_kind::written && (layout.data_lines > file.csv.count || layout.more_lines))
         warn(QStringLiteral("%1: %2 data lines; only the first %3 are read")
                  .arg(path, data_line_count(layout, true))
                  .arg(file.csv.count));

@@ -2,6 +2,7 @@
 // as analyse prints one (or written as a .wvt file), with how close it comes.
 #include "cli/cli_support.h"
 #include "cli/commands.h"
+#include "cli/period_support.h"
 
 #include "core/shapes/formula.h"
 #include "core/shapes/standard_shapes.h"
@@ -74,14 +75,20 @@ const char formula_help[] =
     "\n";
 
 const char fit_help[] =
-    "Usage: tonara-cli fit FILE [--layout L] [--column N] [--orders K] [--sigma] [--json]\n"
-    "                      [-o FILE.wvt [SETTINGS]]\n"
+    "Usage: tonara-cli fit FILE [--periods auto|P] [--layout L] [--column N] [--orders K]\n"
+    "                      [--sigma] [--json] [-o FILE.wvt [SETTINGS]]\n"
+    "       tonara-cli fit FILE... [OPTIONS] [-j N]\n"
     "\n"
     "The harmonic table of one period read from a .wvt or CSV file (any number of\n"
     "samples from 2, taken as one period and joined by straight lines). A period\n"
     "that synthesis wrote gives the table \"tonara-cli analyse\" finds.\n"
+    "With --periods the file is a record of many periods: one period is taken out\n"
+    "of it as \"tonara-cli period\" takes it (its figures come first on stderr, or\n"
+    "as \"period\" in the JSON object), then fitted. Several files print a table\n"
+    "each, in the order named (with --json one object a line); -o takes one file.\n"
     "\n"
-    "%4" // csv options
+    "%4" // --periods
+    "%5" // csv options
     "\n";
 
 QList<QCommandLineOption> fit_options_list()
@@ -159,7 +166,7 @@ QString figures_text(const shape_table &fit)
 }
 
 // What every command does with its table: refuse, print or write.
-int finish(const command_line &line, const shape_table &fit)
+int finish(const command_line &line, const shape_table &fit, const extracted_period *period = nullptr)
 {
     if (!fit.ok())
         return fail(exit_failed, QStringLiteral("%1: %2").arg(line.command(), problem_text(fit, true)));
@@ -184,12 +191,15 @@ int finish(const command_line &line, const shape_table &fit)
                                     {QStringLiteral("phase"), row.phase}});
         QJsonObject all = figures_json(fit);
         all.insert(QStringLiteral("table"), rows);
+        if (period)
+            all.insert(QStringLiteral("period"), period_json(*period));
         print(QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Indented)));
         return exit_done;
     }
     if (output.isEmpty())
         print(table_text(fit.rows));
-    fprintf(stderr, "%s", figures_text(fit).toUtf8().constData());
+    const QString figures = (period ? period_figures_text(*period) : QString()) + figures_text(fit);
+    fprintf(stderr, "%s", figures.toUtf8().constData());
     return exit_done;
 }
 
@@ -286,23 +296,36 @@ int run_formula(const QStringList &arguments)
     return finish(line, table);
 }
 
-int run_fit(const QStringList &arguments)
+QList<QCommandLineOption> fit_file_options()
 {
     QList<QCommandLineOption> options = fit_options_list();
-    options << csv_read_options();
-    command_line line(QStringLiteral("fit"), options);
+    options << csv_read_options() << periods_option();
+    return options;
+}
+
+int run_fit(const QStringList &arguments)
+{
+    command_line line(QStringLiteral("fit"), fit_file_options());
     int status = exit_done;
-    if (!line.parse_or_help(arguments, full_help(fit_help).arg(QLatin1String(csv_options_help)), status))
+    const QString help = full_help(fit_help).arg(QLatin1String(periods_option_help), QLatin1String(csv_options_help));
+    if (!line.parse_or_help(arguments, help, status))
         return status;
     fit_options fit;
-    if (!expect_positional(line, 1, QStringLiteral("the file to fit"), status) || !read_fit_options(line, fit, status))
+    period_options periods;
+    if (!expect_positional(line, 1, QStringLiteral("the file to fit"), status) || !read_fit_options(line, fit, status)
+        || !read_periods(line, periods, status))
         return status;
     const QString path = line.positional().first();
     csv_options csv;
     opened_waveform file;
     if (!read_csv_options(line, path, csv, status) || !open_file(path, file, status, csv))
         return status;
-    return finish(line, fit_period(file.samples.data(), int(file.samples.size()), fit));
+    if (!line.is_set(QStringLiteral("periods")))
+        return finish(line, fit_period(file.samples.data(), int(file.samples.size()), fit));
+    extracted_period period;
+    if (!period_of_file(line, path, file, periods, period, status))
+        return status;
+    return finish(line, fit_period(period.samples.data(), sample_count, fit), &period);
 }
 
 } // namespace tonara::cli

@@ -43,6 +43,7 @@ const char help_text[] =
     "  shape     print the harmonic table of a standard waveform\n"
     "  formula   print the harmonic table of a formula y = f(t)\n"
     "  fit       print the harmonic table nearest to one period of a file\n"
+    "  period    write one clean period of a captured record of many as .wvt\n"
     "\n"
     "  -h, --help      this text; \"tonara-cli COMMAND --help\" describes a command\n"
     "  -v, --version   the version and the build date\n"
@@ -66,6 +67,16 @@ int inspect_files(const QStringList &arguments)
     return run_command({"info", run_info, info_options, nullptr, true}, arguments);
 }
 
+int fit_files(const QStringList &arguments)
+{
+    return run_command({"fit", run_fit, fit_file_options, nullptr, true}, arguments);
+}
+
+int period_files(const QStringList &arguments)
+{
+    return run_command({"period", run_period, period_options_list, ".wvt", true}, arguments);
+}
+
 const command commands[] = {
     {"synth", run_synth},
     {"convert", convert_files},
@@ -74,7 +85,8 @@ const command commands[] = {
     {"analyse", run_analyse},
     {"shape", run_shape},
     {"formula", run_formula},
-    {"fit", run_fit},
+    {"fit", fit_files},
+    {"period", period_files},
 };
 
 // The drawing program: beside this one in a build, in libexec once installed.

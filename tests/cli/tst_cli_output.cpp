@@ -229,7 +229,7 @@ void tst_cli_output::lines_not_read_are_named_data()
     for (int i = 0; i < 40000; ++i)
         long_file += QByteArray::number(i) + ",0." + QByteArray::number(i % 10) + '\n';
     QTest::newRow("more data lines than a waveform")
-        << long_file << QByteArray("40000 data lines; only the first 32768 are read")
+        << long_file << QByteArray("more than 32768 data lines; only the first 32768 are read")
         << tonara::sample_count;
     QTest::newRow("more sample lines than the count")
         << QByteArray("h\n1,,,,,3\n2\n3\n4\n5\n")

@@ -31,7 +31,7 @@ void tst_cli_usage::help_data()
 
     QTest::newRow("program") << QStringList{"--help"} << "Usage: tonara-cli COMMAND";
     QTest::newRow("program, short") << QStringList{"-h"} << "Usage: tonara-cli COMMAND";
-    for (const char *command : {"synth", "convert", "info", "render", "analyse", "shape", "formula", "fit"}) {
+    for (const char *command : {"synth", "convert", "info", "render", "analyse", "shape", "formula", "fit", "period"}) {
         const QString usage = QString("Usage: tonara-cli %1 ").arg(command);
         QTest::newRow(command) << QStringList{command, "--help"} << usage;
         // Help wins over whatever else is wrong on the line.
@@ -142,6 +142,8 @@ void tst_cli_usage::wrong_arguments_data()
     QTest::newRow("formula not finite") << QStringList{"formula", "1/t"}
                                         << "formula: the formula is not a finite number at t = 0 (sample 0)";
     QTest::newRow("fit without a file") << QStringList{"fit"} << "fit: missing the file to fit";
+    QTest::newRow("period without a file") << QStringList{"period"}
+                                           << "period: missing the record to take a period from";
     QTest::newRow("analyse of two files")
         << QStringList{"analyse", wvt, csv} << QString("analyse: unexpected argument \"%1\"").arg(csv);
     QTest::newRow("convert of two files without a directory")

@@ -3,7 +3,7 @@
 #   cmake -DCLI=path/to/tonara-cli -DMAN=path/to/tonara-cli.1 -P man_page_options.cmake
 file(READ ${MAN} page)
 set(missing)
-foreach(command "" synth convert info render analyse shape formula fit)
+foreach(command "" synth convert info render analyse shape formula fit period)
   execute_process(COMMAND ${CLI} ${command} --help
     OUTPUT_VARIABLE help RESULT_VARIABLE status)
   if(NOT status EQUAL 0)

@@ -431,23 +431,32 @@ void tst_csv_layout::line_budget()
 
 void tst_csv_layout::long_block_counted_from_the_file()
 {
-    // More lines than the reader keeps: counted on to the end of the file.
+    // More lines than the reader keeps: not read on, not even to count them.
     QByteArray file = long_export(50000);
     QBuffer buffer(&file);
     QVERIFY(buffer.open(QIODevice::ReadOnly));
     const csv_reading read = read_csv_device(buffer);
     QVERIFY(read.accepted);
-    QCOMPARE(read.layout.data_lines, 50000LL);
-    QVERIFY(!read.layout.more_lines);
+    QCOMPARE(read.layout.data_lines, qint64(sample_count));
+    QVERIFY(read.layout.more_lines);
+    QCOMPARE(data_line_count(read.layout, true), QString("more than 32768"));
     QCOMPARE(int(read.csv.samples.size()), sample_count);
 
-    // A block that never ends is counted for a bounded number of bytes only.
+    // Within the lines the reader takes, the count is exact.
+    QByteArray fits = long_export(sample_count + 100);
+    QBuffer fits_buffer(&fits);
+    QVERIFY(fits_buffer.open(QIODevice::ReadOnly));
+    const csv_reading fits_read = read_csv_device(fits_buffer);
+    QCOMPARE(fits_read.layout.data_lines, sample_count + 100LL);
+    QVERIFY(!fits_read.layout.more_lines);
+
+    // A block that never ends is read no further than the lines kept.
     endless_device endless("t,v\n", "0.001,-0.25\n");
     const csv_reading endless_read = read_csv_device(endless);
     QVERIFY(endless_read.accepted);
     QVERIFY(endless_read.layout.more_lines);
-    QVERIFY(endless_read.layout.data_lines > sample_count);
-    QVERIFY2(endless.handed_out() < 3 * csv_count_bytes, qPrintable(QString::number(endless.handed_out())));
+    QCOMPARE(endless_read.layout.data_lines, qint64(sample_count));
+    QVERIFY2(endless.handed_out() < 2 * 1024 * 1024, qPrintable(QString::number(endless.handed_out())));
 
     // Lines that end with a lone CR are lines, not one line too long.
     QByteArray cr_only = long_export(2000).replace('\n', '\r');

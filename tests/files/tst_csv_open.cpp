@@ -97,8 +97,8 @@ void tst_csv_open::longer_than_a_waveform_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
     QTest::newRow("English") << true << "warning"
-                             << "The file holds 40000 data lines; only the first 32768 are read.";
-    QTest::newRow("Chinese") << false << "警告" << "文件中有 40000 行数据，只读取了前 32768 行。";
+                             << "The file holds more than 32768 data lines; only the first 32768 are read.";
+    QTest::newRow("Chinese") << false << "警告" << "文件中有 超过 32768 行数据，只读取了前 32768 行。";
 }
 
 void tst_csv_open::longer_than_a_waveform()

@@ -120,60 +120,6 @@ csv_lines read_csv_lines(QIODevice &in)
     return result;
 }
 
-namespace {
-
-// Counts on the data lines of a block that goes on past the lines read,
-// one line at a time and without keeping them, for at most csv_count_bytes.
-void count_further(QIODevice &in, const std::string &rest, csv_layout &layout)
-{
-    device_source source(in);
-    std::string line;
-    qint64 taken = 0;
-    std::string_view piece = rest;
-    // False when the block ends, or the file does.
-    auto take_line = [&layout, &line]() {
-        switch (classify_block_line(line, layout)) {
-        case block_line::blank:
-            break;
-        case block_line::data:
-            ++layout.data_lines;
-            break;
-        case block_line::other:
-            layout.more_lines = false;
-            return false;
-        }
-        line.clear();
-        return true;
-    };
-    while (taken < csv_count_bytes) {
-        if (piece.empty()) {
-            piece = source.next_piece();
-            if (piece.empty()) {
-                if (!source.failed() && take_line())
-                    layout.more_lines = false;
-                return;
-            }
-        }
-        taken += qint64(piece.size());
-        std::size_t at = 0;
-        while (at < piece.size()) {
-            const std::size_t end = find_line_end(piece, at);
-            const std::size_t stop = end == std::string_view::npos ? piece.size() : end;
-            if (line.size() + (stop - at) > std::size_t(csv_line_limit))
-                return; // no data line is this long; what follows stays unknown
-            line.append(piece.data() + at, stop - at);
-            if (end == std::string_view::npos)
-                break;
-            at = end + 1;
-            if (!take_line())
-                return;
-        }
-        piece = {};
-    }
-}
-
-} // namespace
-
 QString long_line_reason(const csv_lines &lines)
 {
     if (lines.over_budget)
@@ -218,8 +164,10 @@ csv_reading read_csv_device(QIODevice &in, const csv_options &options)
         result.reason = refusal_reason(layout, true);
         return result;
     }
-    if (layout.kind != csv_layout_kind::written && layout.more_lines && lines.long_line == 0)
-        count_further(in, lines.rest, result.layout);
+    // A block longer than the lines read is not read on, not even to count
+    // it: a capture of a million lines costs what its first lines cost.
+    if (layout.kind != csv_layout_kind::written && layout.more_lines)
+        result.layout.data_lines = std::min<long long>(layout.data_lines, sample_count);
     result.accepted = true;
     return result;
 }

@@ -35,10 +35,6 @@ constexpr int csv_line_limit = 4096;
 // memory either; it is far above what a block of sample lines takes.
 constexpr std::size_t csv_text_limit = 16 * 1024 * 1024;
 
-// Bytes read past the lines kept, only to count the lines of a data block
-// longer than a waveform: beyond them the count is "more than".
-constexpr qint64 csv_count_bytes = 16 * 1024 * 1024;
-
 // The leading lines of a CSV file, as they are in the file (line ends
 // included), at most csv_lines_read of them that are not blank, and none from the first line
 // longer than csv_line_limit, or going past csv_text_limit, on. LF, CR LF and
@@ -61,7 +57,7 @@ QString long_line_reason(const csv_lines &lines);
 // The samples of a CSV file; refused (accepted false, with the reason) when
 // they go on into a line longer than any sample line, or when the file holds
 // no samples (layout.refusal tells why). A data block that goes on past the
-// lines read is counted further, up to csv_count_bytes more.
+// lines read is not read further: its count is "more than 32768".
 struct csv_reading
 {
     bool read = false;

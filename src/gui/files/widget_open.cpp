@@ -165,7 +165,7 @@ bool Widget::show_csv_file(const QString &path, const tonara::opened_waveform &f
     if (!file.accepted)
         return false;
     if (file.layout.kind != tonara::csv_layout_kind::written
-        && file.layout.data_lines > file.csv.count)
+        && (file.layout.data_lines > file.csv.count || file.layout.more_lines))
         QMessageBox::warning(
             this, tonara::pick({"warning", "警告"}),
             tonara::pick({"The file holds %1 data lines; only the first %2 are read.",
