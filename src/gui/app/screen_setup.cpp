@@ -57,7 +57,11 @@ std::unique_ptr<QApplication> make_application(int &argc, char **argv)
     qputenv("QT_SCALE_FACTOR", QByteArray::number(cancelling, 'g', 17));
     std::copy(given.begin(), given.end(), argv);
     argc = given_count;
-    return make_application_once(argc, argv);
+    app = make_application_once(argc, argv);
+    // Read once, as the object is made; programs started from here (a help
+    // viewer) find their own factors.
+    qunsetenv("QT_SCALE_FACTOR");
+    return app;
 }
 
 void enable_high_dpi_scaling()
