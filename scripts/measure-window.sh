@@ -5,7 +5,9 @@
 # ratio, the resident memory of both once shown, and the window's memory at
 # 98 rows from the GUI benchmark. Not a test: it prints figures. BUILD names
 # an existing build directory configured with -DTONARA_BENCHMARKS=ON
-# instead of build/bench.
+# instead of build/bench. DPI sets the screen density, 96 unless given
+# (Xvfb's own default reads as 100 dpi, where the window takes a second
+# start of the toolkit to draw at factor 1).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath "${BUILD:-$root/build/bench}")"

@@ -18,7 +18,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
-#include <QSessionManager>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
@@ -295,22 +294,71 @@ private slots:
         QCOMPARE(shown, yes);
     }
 
-    // The desktop's log-out asks the closing question when work is unsaved,
-    // and Cancel keeps the session.
+    // The desktop's log-out with unsaved work asks the closing question: Yes
+    // saves and lets the session end, No lets it end, Cancel (or a Save that
+    // wrote nothing) keeps it.
+    void log_out_asks_data()
+    {
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<QString>("answer");  // Yes, No or Cancel
+        QTest::addColumn<QString>("save_as"); // for Yes: the name typed, "" cancels
+        QTest::addColumn<bool>("may_end");
+
+        QTest::newRow("yes, saved") << true << "Yes" << "kept.wvt" << true;
+        QTest::newRow("yes, saved, Chinese") << false << "Yes" << "kept.wvt" << true;
+        QTest::newRow("yes, save cancelled") << true << "Yes" << "" << false;
+        QTest::newRow("no") << true << "No" << "" << true;
+        QTest::newRow("cancel") << true << "Cancel" << "" << false;
+    }
+
     void log_out_asks()
     {
-        auto *manager = qApp->findChild<QSessionManager *>();
-        if (!manager)
-            QSKIP("this toolkit has no session manager");
-        if (!manager->allowsInteraction())
-            QSKIP("this platform allows no questions at log-out");
+        QFETCH(bool, english);
+        QFETCH(QString, answer);
+        QFETCH(QString, save_as);
+        QFETCH(bool, may_end);
+
         add_by_enter("50");
+        english_mode = english;
         modal_script script;
-        script.press(QMessageBox::Cancel);
-        emit qApp->commitDataRequest(*manager);
-        QVERIFY(script.done());
-        QCOMPARE(script.seen[0].text, QString("Save Chanages to Waveform ?"));
-        QVERIFY(!window->saved);
+        script.press(answer == "Yes" ? QMessageBox::Yes
+                     : answer == "No" ? QMessageBox::No
+                                      : QMessageBox::Cancel);
+        if (answer == "Yes")
+            script.choose(save_as.isEmpty() ? QString() : dir->file(save_as));
+        QCOMPARE(window->answer_session_end(true), may_end);
+        QVERIFY2(script.done(), qPrintable(script.titles_and_texts().join(" | ")));
+        QCOMPARE(script.seen[0].title, english ? QString("HV903 Waveform Edit") : QString("警告"));
+        QCOMPARE(script.seen[0].text, english ? QString("Save Chanages to Waveform ?")
+                                              : QString("文件尚未保存，是否保存？ "));
+        const bool written = answer == "Yes" && !save_as.isEmpty();
+        QCOMPARE(dir->exists("kept.wvt"), written);
+        QCOMPARE(bool(window->saved), written);
+        QCOMPARE(window->harmonic_model->rowCount(), 1);
+    }
+
+    // Saved work, or a desktop that gives no leave to ask: no question, and
+    // the session may end.
+    void log_out_without_question_data()
+    {
+        QTest::addColumn<bool>("unsaved");
+        QTest::addColumn<bool>("interaction_allowed");
+
+        QTest::newRow("saved") << false << true;
+        QTest::newRow("no leave to ask") << true << false;
+    }
+
+    void log_out_without_question()
+    {
+        QFETCH(bool, unsaved);
+        QFETCH(bool, interaction_allowed);
+
+        if (unsaved)
+            add_by_enter("50");
+        modal_script script;
+        QVERIFY(window->answer_session_end(interaction_allowed));
+        QVERIFY2(script.done(), qPrintable(script.titles_and_texts().join(" | ")));
+        QCOMPARE(bool(window->saved), !unsaved);
     }
 
     // The menu's Undo names the command it undoes and undoes it.

@@ -5,18 +5,13 @@
 #include "gui/app/widget.h"
 
 #include <QApplication>
-#include <QStyleFactory>
 #include <QTimer>
 
 int main(int argc, char *argv[])
 {
     const bool from_menu = tonara::take_desktop_option(argc, argv);
-    // The style is chosen before the application object exists; an unknown
-    // key leaves the platform's default.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
-    tonara::enable_high_dpi_scaling();
-    tonara::skip_opengl_integration();
-    QApplication app(argc, argv);
+    const auto app_object = tonara::make_application(argc, argv);
+    QApplication &app = *app_object;
     tonara::install_font_substitutes();
     // Lets Wayland desktops match the window to tonara.desktop and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tonara"));

@@ -138,13 +138,21 @@ void Widget::paintEvent(QPaintEvent *)
 
 void Widget::commit_session_data(QSessionManager &manager)
 {
-    // Only when the desktop lets us ask; it then waits for the answer.
-    if (document.is_saved() || !manager.allowsInteraction())
+    // Saved work needs no question, so the desktop is not held up for one.
+    if (document.is_saved())
         return;
-    const bool may_end = ask_to_save_first(true);
+    const bool may_end = answer_session_end(manager.allowsInteraction());
     manager.release();
     if (!may_end)
         manager.cancel(); // where the platform lets a program keep the session
+}
+
+bool Widget::answer_session_end(bool interaction_allowed)
+{
+    // Without leave to ask, the desktop ends the session whatever we answer.
+    if (document.is_saved() || !interaction_allowed)
+        return true;
+    return ask_to_save_first(true);
 }
 
 void Widget::closeEvent(QCloseEvent *event)

@@ -109,6 +109,11 @@ public:
     using table_menu_builder = std::function<void(QMenu &menu, int row)>;
     void add_table_menu_entries(table_menu_builder builder);
 
+    // The desktop's log-out: with unsaved work, and when the desktop lets us
+    // ask, the closing question is asked. False when the session should go
+    // on (Cancel, or a Save that wrote nothing).
+    bool answer_session_end(bool interaction_allowed);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
