@@ -652,12 +652,11 @@ QSize view_size_arg(const py::object &size)
     const py::sequence pair = size;
     if (pair.size() != 2)
         throw py::value_error("size must be (width, height) from (640, 480) to (8000, 8000)");
-    const auto width = whole_number_arg(pair[0], "size's width", smallest_view_size.width(),
-                                        largest_view_size.width(),
-                                        span(smallest_view_size.width(), largest_view_size.width()));
-    const auto height = whole_number_arg(pair[1], "size's height", smallest_view_size.height(),
-                                         largest_view_size.height(),
-                                         span(smallest_view_size.height(), largest_view_size.height()));
+    const std::string range = "(width, height) from (640, 480) to (8000, 8000)";
+    const auto width = whole_number_arg(pair[0], "size", 0, largest_view_size.width(), range);
+    const auto height = whole_number_arg(pair[1], "size", 0, largest_view_size.height(), range);
+    if (width < smallest_view_size.width() || height < smallest_view_size.height())
+        throw py::value_error("size must be " + range);
     return QSize(int(width), int(height));
 }
 
@@ -801,7 +800,7 @@ py::list analyse(const py::object &given, bool nearest, double max_seconds)
 {
     if (!(max_seconds > 0))
         throw py::value_error("max_seconds must be above 0");
-    const waveform_source source = source_arg(given, 0);
+    const waveform_source source = source_arg(given, figure_samples_limit);
     // What a .wvt file holds: the samples truncated to whole units.
     std::vector<double> samples = source.file ? source.file->file.samples : samples_of(source, false);
     const std::string what = source.file ? std::string(py::str(source.file->path)) : std::string("the samples");
@@ -1176,7 +1175,7 @@ period_options period_options_arg(const py::object &periods)
 extracted_period extract_call(const py::object &given, const py::object &periods)
 {
     const period_options options = period_options_arg(periods);
-    const std::vector<double> samples = samples_arg(given, 0);
+    const std::vector<double> samples = samples_arg(given, figure_samples_limit);
     extracted_period period;
     {
         py::gil_scoped_release unlocked;
@@ -1220,7 +1219,7 @@ table_fit fit_call(const py::object &given, const py::object &periods, int order
         out.figures["period"] = period_figures(period);
         return out;
     }
-    const std::vector<double> samples = samples_arg(given, 0);
+    const std::vector<double> samples = samples_arg(given, figure_samples_limit);
     shape_table fit;
     {
         py::gil_scoped_release unlocked;

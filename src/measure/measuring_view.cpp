@@ -237,15 +237,15 @@ bool measuring_view::export_to(const QString &path, bool spectrum_data, QString 
         bytes = QByteArray::fromStdString(text);
     } else if (suffix == QLatin1String("png")) {
         QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!picture(std::max(devicePixelRatioF(), 1.0)).save(&buffer, "png")) {
+        buffer.open(QIODevice::WriteOnly); // bounded: memory, not a file
+        if (!picture(std::max(devicePixelRatioF(), 1.0)).save(&buffer, "png")) { // bounded: into memory
             reason = pick(measure_text::cannot_encode);
             return false;
         }
     } else if (suffix == QLatin1String("svg")) {
 #ifdef TONARA_HAVE_SVG
         QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
+        buffer.open(QIODevice::WriteOnly); // bounded: memory, not a file
         QSvgGenerator generator;
         generator.setOutputDevice(&buffer);
         generator.setSize(size());
@@ -297,10 +297,20 @@ void measuring_view::contextMenuEvent(QContextMenuEvent *event)
     menu.exec(event->globalPos());
 }
 
+// The toolkit reads its settings file whole: only a regular file of the size
+// a window's place has (or none yet) is handed to it, never a FIFO that would
+// block the window or a huge file.
+bool measuring_view::settings_usable() const
+{
+    constexpr qint64 settings_size_limit = 64 * 1024;
+    const QFileInfo file(settings_path_);
+    return !settings_path_.isEmpty() && (!file.exists() || (file.isFile() && file.size() <= settings_size_limit));
+}
+
 void measuring_view::showEvent(QShowEvent *event)
 {
-    if (!placed_ && !settings_path_.isEmpty()) {
-        const QSettings settings(settings_path_, QSettings::IniFormat);
+    if (!placed_ && settings_usable()) {
+        const QSettings settings(settings_path_, QSettings::IniFormat); // bounded: settings_usable
         restoreGeometry(settings.value(QLatin1String(geometry_key)).toByteArray());
     }
     placed_ = true;
@@ -309,8 +319,8 @@ void measuring_view::showEvent(QShowEvent *event)
 
 void measuring_view::hideEvent(QHideEvent *event)
 {
-    if (!settings_path_.isEmpty()) {
-        QSettings settings(settings_path_, QSettings::IniFormat);
+    if (settings_usable()) {
+        QSettings settings(settings_path_, QSettings::IniFormat); // bounded: settings_usable
         settings.setValue(QLatin1String(geometry_key), saveGeometry());
     }
     QWidget::hideEvent(event);

@@ -63,6 +63,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    bool settings_usable() const;
     void show_readouts();
     void fill_orders_choice();
 
