@@ -149,7 +149,10 @@ private slots:
         QStringList names;
         for (QWidget *child : window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
             names << child->objectName();
-        QCOMPARE(names, expected);
+        // After the written controls, the record label: hidden unless a
+        // record of several periods is shown.
+        QCOMPARE(names, expected + QStringList{"record_label"});
+        QVERIFY(window->findChild<QWidget *>(QStringLiteral("record_label"))->isHidden());
 
         const WidgetUi &ui = *window->ui;
         const QList<QWidget *> record = {

@@ -52,6 +52,8 @@ const char *kind_name(waveform_source::kind kind)
         return "wvt";
     case waveform_source::kind::csv_samples:
         return "csv";
+    case waveform_source::kind::one_period:
+        return "period";
     case waveform_source::kind::table:
         break;
     }
@@ -103,6 +105,10 @@ QJsonObject window_snapshot(Widget &window, bool fields_edited)
         {"range_text", QString::fromStdString(source.range_text)},
         {"count", source.count},
         {"data_text", QString::fromStdString(source.data_text)},
+        {"period", source.period ? doubles_text(source.period->samples) : QString()},
+        {"period_facts", source.period ? doubles_text({source.period->periods, source.period->range_min,
+                                                       source.period->range_max})
+                                       : QString()},
         {"file", document.current_file()},
         {"proposed_name", document.proposed_name()},
         {"open_path", document.open_path()},
@@ -140,12 +146,25 @@ void restore_snapshot(Widget &window, const QJsonObject &snapshot)
     if (kind != QLatin1String("table")) {
         auto source = std::make_shared<waveform_source>();
         source->what = kind == QLatin1String("csv") ? waveform_source::kind::csv_samples
-                                                   : waveform_source::kind::wvt_values;
+            : kind == QLatin1String("period")       ? waveform_source::kind::one_period
+                                                    : waveform_source::kind::wvt_values;
         source->drawn = doubles_of(snapshot.value("drawn").toString());
         source->range_text = snapshot.value("range_text").toString().toStdString();
         source->count = snapshot.value("count").toInt();
         source->data_text = snapshot.value("data_text").toString().toStdString();
-        document.set_source(std::move(source));
+        // The record's period (or the period shown) comes back with its facts.
+        const std::vector<double> facts = doubles_of(snapshot.value("period_facts").toString());
+        if (facts.size() == 3) {
+            auto period = std::make_shared<tonara::extracted_period>();
+            period->samples = doubles_of(snapshot.value("period").toString());
+            period->periods = facts[0];
+            period->range_min = facts[1];
+            period->range_max = facts[2];
+            source->period = std::move(period);
+        }
+        // A period without its values could not be written: the table stays.
+        if (source->what != waveform_source::kind::one_period || source->period)
+            document.set_source(std::move(source));
     }
 
     window.frequency = snapshot.value("frequency").toDouble(window.frequency);

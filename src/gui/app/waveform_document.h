@@ -9,6 +9,8 @@
 #include <QString>
 #include <QUndoStack>
 
+#include "core/capture/period_extract.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@ struct waveform_source
         table,       // synthesised from the harmonic table
         wvt_values,  // a .wvt file's values, written back as they were read
         csv_samples, // a CSV file's samples, read again from the opened path when saved
+        one_period,  // one period taken out of a record of many, written like a CSV file's samples
     };
     kind what = kind::table;
     // A file's samples as the plots show them (0..16383); empty when the
@@ -34,6 +37,11 @@ struct waveform_source
     std::string range_text;
     int count = 0;
     std::string data_text;
+    // csv_samples, wvt_values: the period the record repeats, when it holds
+    // one at least 1.5 times (it may still be refused: read its problem);
+    // one_period: the period the values are; table: the period the table
+    // was fitted to, until the table is edited.
+    std::shared_ptr<const tonara::extracted_period> period;
 };
 
 class waveform_document : public QObject

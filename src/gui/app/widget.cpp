@@ -59,6 +59,7 @@ Widget::Widget(QWidget *parent)
     setup_table_editing();
     setup_table_menu();
     setup_shape_commands();
+    setup_period_commands();
 
     save_name = tr("harmonic.wvt");
     open_path = tr("harmonic");

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+class QLabel;
 class QMenu;
 class QSessionManager;
 class QStandardItemModel;
@@ -165,6 +166,12 @@ private:
     // shortcuts that fit a shape or a formula into the table.
     void setup_shape_commands();
     void run_fit_dialog(table_fit_dialog *&dialog, table_fit_dialog *(*make)(Widget *));
+    // "Extract one period" and "Fit harmonics" for a record of many periods,
+    // and the label that says what the plots show.
+    void setup_period_commands();
+    void extract_one_period();
+    void fit_one_period();
+    void show_record_label();
 
     void setup_table_menu();
     void show_table_menu(const QPoint &where, int row);
@@ -183,4 +190,5 @@ private:
     QPointer<tonara::measuring_view> measuring; // a window of its own, deleted with this one
     table_fit_dialog *shape_window = nullptr; // made when first asked for
     table_fit_dialog *formula_window = nullptr;
+    QLabel *record_label = nullptr; // shown only when the plots come from a record
 };

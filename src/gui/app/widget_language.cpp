@@ -26,6 +26,7 @@ void Widget::apply_language()
     reset_header_and_orders();
     if (measuring)
         measuring->apply_language();
+    show_record_label();
 }
 
 void Widget::on_help_clicked()

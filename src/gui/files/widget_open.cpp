@@ -113,6 +113,17 @@ void show_setting(const std::optional<tonara::output_setting> &setting, double &
     field->setText(setting->text);
 }
 
+// A record that repeats at least 1.5 times keeps its period (found once, when
+// read), so that the window can say so and offer to extract it.
+std::shared_ptr<const tonara::extracted_period> record_period(const std::vector<double> &samples)
+{
+    auto period = std::make_shared<tonara::extracted_period>(
+        tonara::extract_period(samples.data(), int(samples.size())));
+    if (period->periods < tonara::least_periods)
+        return {};
+    return period;
+}
+
 } // namespace
 
 bool Widget::read_wvt_file(const QString &path)
@@ -150,6 +161,7 @@ bool Widget::show_wvt_file(tonara::opened_waveform &file)
     source->count = int(file.samples.size());
     source->range_text = std::move(file.range_text);
     source->data_text = std::move(file.data_text);
+    source->period = record_period(file.samples);
     document.set_source(std::move(source));
     return true;
 }
@@ -178,6 +190,7 @@ bool Widget::show_csv_file(const QString &path, const tonara::opened_waveform &f
     auto source = std::make_shared<waveform_source>();
     source->what = waveform_source::kind::csv_samples;
     source->drawn = tonara::samples_to_draw(file);
+    source->period = record_period(file.samples);
     document.set_source(std::move(source));
     return true;
 }

@@ -87,6 +87,22 @@ bool Widget::write_wave_file(const QString &path)
         }
         file_length = csv.count;
         text = tonara::compose_csv_sourced_wvt(settings, datarange_min, datarange_max, csv);
+    } else if (shown.what == waveform_source::kind::one_period) {
+        // Written like a CSV file's samples: the period's values and their range.
+        const tonara::extracted_period &period = *shown.period;
+        tonara::csv_samples values;
+        values.count = values.present = int(period.samples.size());
+        values.count_text = std::to_string(values.count);
+        values.samples = period.samples;
+        values.range_min = period.range_min;
+        values.range_max = period.range_max;
+        const QString unwritable = tonara::unwritable_sample_text(values);
+        if (!unwritable.isEmpty()) {
+            QMessageBox::warning(this, tr("save file"),
+                                 tr("can't save file %1:\n %2").arg(path, unwritable));
+            return false;
+        }
+        text = tonara::compose_csv_sourced_wvt(settings, period.range_min, period.range_max, values);
     } else if (shown.what == waveform_source::kind::wvt_values) {
         // The plots show an opened .wvt file: write what they show.
         text = tonara::compose_wvt_sourced_wvt(settings, shown.range_text, shown.count,
