@@ -39,21 +39,34 @@ const std::vector<complex_value> &split_factors(int n)
     return *slot;
 }
 
+// Working room for the transforms, kept per thread between calls: records of
+// tens of thousands of samples would otherwise take fresh pages from the
+// system on every call, which costs about as much as a transform.
+std::vector<complex_value> &scratch(int which, int size)
+{
+    thread_local std::vector<complex_value> rooms[2];
+    std::vector<complex_value> &room = rooms[which];
+    room.resize(std::size_t(size));
+    return room;
+}
+
 // Bins 0..n/2 of n real values, n a power of two ≥ 2: the even and odd
 // values as one n/2-point complex transform, then split apart.
 std::vector<complex_value> half_size_real_fft(const double *values, int n, int highest)
 {
     const int half = n / 2;
     const std::vector<complex_value> &turn = split_factors(n);
-    std::vector<complex_value> z(static_cast<std::size_t>(half));
+    std::vector<complex_value> &z = scratch(0, half);
     for (int j = 0; j < half; ++j)
         z[std::size_t(j)] = complex_value(values[2 * j], values[2 * j + 1]);
-    std::vector<complex_value> spectrum(static_cast<std::size_t>(half));
+    std::vector<complex_value> &spectrum = scratch(1, half);
     fft(z.data(), spectrum.data(), bits_of(half));
     std::vector<complex_value> bins(std::size_t(highest) + 1);
+    // Bin k pairs with bin half − k; both wrap to 0 at the ends. Indexing
+    // without a division per bin: the autocorrelation asks for every bin.
     for (int k = 0; k <= highest; ++k) {
-        const complex_value a = spectrum[std::size_t(k % half)];
-        const complex_value b = std::conj(spectrum[std::size_t((half - k) % half)]);
+        const complex_value a = spectrum[std::size_t(k < half ? k : 0)];
+        const complex_value b = std::conj(spectrum[std::size_t(k > 0 ? half - k : 0)]);
         const complex_value even = (a + b) * 0.5;
         const complex_value odd = (a - b) * complex_value(0, -0.5);
         // e^(−2πi k/n) at k = n/2 is −1.
@@ -68,7 +81,7 @@ std::vector<double> half_size_real_inverse(const std::vector<complex_value> &bin
 {
     const int half = n / 2;
     const std::vector<complex_value> &turn = split_factors(n);
-    std::vector<complex_value> z(static_cast<std::size_t>(half));
+    std::vector<complex_value> &z = scratch(0, half);
     for (int k = 0; k < half; ++k) {
         const complex_value a = bins[std::size_t(k)];
         const complex_value b = std::conj(bins[std::size_t(half - k)]);
@@ -77,7 +90,7 @@ std::vector<double> half_size_real_inverse(const std::vector<complex_value> &bin
         // Conjugated on the way in and out: the forward transform inverts.
         z[std::size_t(k)] = std::conj(even + complex_value(0, 1) * odd);
     }
-    std::vector<complex_value> out(static_cast<std::size_t>(half));
+    std::vector<complex_value> &out = scratch(1, half);
     fft(z.data(), out.data(), bits_of(half));
     std::vector<double> values(static_cast<std::size_t>(n));
     for (int j = 0; j < half; ++j) {
@@ -143,8 +156,9 @@ std::vector<double> autocorrelation(const double *values, int n)
         v = std::norm(v);
     std::vector<double> lags = half_size_real_inverse(bins, size);
     lags.resize(std::size_t(n));
+    const double per_size = 1.0 / size; // exact: size is a power of two
     for (double &v : lags)
-        v /= size;
+        v *= per_size;
     return lags;
 }
 
