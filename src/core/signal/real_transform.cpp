@@ -104,25 +104,51 @@ std::vector<double> half_size_real_inverse(const std::vector<complex_value> &bin
 // with w[j] = e^(−iπ j²/n), a = x·w and b = conj(w), the convolution done
 // by power-of-two transforms. j² is reduced modulo 2n in integers so that
 // the angles stay exact however long the record.
+struct chirp_plan
+{
+    int n = 0;
+    int bits = 0;
+    std::vector<complex_value> chirp; // w
+    std::vector<complex_value> kernel; // the transform of b
+};
+
+// The chirp and its kernel depend on n only. A thread keeps the last one
+// made: figures of one record ask twice, and a record length rarely changes.
+const chirp_plan &chirp_plan_for(int n)
+{
+    thread_local chirp_plan plan;
+    if (plan.n == n)
+        return plan;
+    plan.n = n;
+    plan.chirp.resize(std::size_t(n));
+    for (long long j = 0; j < n; ++j)
+        plan.chirp[std::size_t(j)] = std::polar(1.0, -two_pi / 2 * double((j * j) % (2LL * n)) / n);
+    plan.bits = bits_of(2 * n - 1);
+    const int size = 1 << plan.bits;
+    std::vector<complex_value> b(static_cast<std::size_t>(size));
+    b[0] = std::conj(plan.chirp[0]);
+    for (int j = 1; j < n; ++j)
+        b[std::size_t(j)] = b[std::size_t(size - j)] = std::conj(plan.chirp[std::size_t(j)]);
+    plan.kernel.resize(std::size_t(size));
+    fft(b.data(), plan.kernel.data(), plan.bits);
+    return plan;
+}
+
 std::vector<complex_value> chirp_dft_bins(const double *values, int n, int highest)
 {
-    std::vector<complex_value> chirp(static_cast<std::size_t>(n));
-    for (long long j = 0; j < n; ++j)
-        chirp[std::size_t(j)] = std::polar(1.0, -two_pi / 2 * double((j * j) % (2LL * n)) / n);
-    const int bits = bits_of(2 * n - 1);
+    const chirp_plan &plan = chirp_plan_for(n);
+    const std::vector<complex_value> &chirp = plan.chirp;
+    const int bits = plan.bits;
     const int size = 1 << bits;
-    std::vector<complex_value> a(static_cast<std::size_t>(size)), b(static_cast<std::size_t>(size));
+    std::vector<complex_value> &a = scratch(0, size);
     for (int j = 0; j < n; ++j)
         a[std::size_t(j)] = values[j] * chirp[std::size_t(j)];
-    b[0] = std::conj(chirp[0]);
-    for (int j = 1; j < n; ++j)
-        b[std::size_t(j)] = b[std::size_t(size - j)] = std::conj(chirp[std::size_t(j)]);
-    std::vector<complex_value> fa(static_cast<std::size_t>(size)), fb(static_cast<std::size_t>(size));
+    std::fill(a.begin() + n, a.end(), complex_value());
+    std::vector<complex_value> &fa = scratch(1, size);
     fft(a.data(), fa.data(), bits);
-    fft(b.data(), fb.data(), bits);
     // Inverse by conjugation around the forward transform.
     for (int i = 0; i < size; ++i)
-        fa[std::size_t(i)] = std::conj(fa[std::size_t(i)] * fb[std::size_t(i)]);
+        fa[std::size_t(i)] = std::conj(fa[std::size_t(i)] * plan.kernel[std::size_t(i)]);
     fft(fa.data(), a.data(), bits);
     std::vector<complex_value> bins(std::size_t(highest) + 1);
     for (int k = 0; k <= highest; ++k)
