@@ -52,7 +52,7 @@ std::vector<complex_value> &scratch(int which, int size)
 
 // Bins 0..n/2 of n real values, n a power of two ≥ 2: the even and odd
 // values as one n/2-point complex transform, then split apart.
-std::vector<complex_value> half_size_real_fft(const double *values, int n, int highest)
+void half_size_real_fft(const double *values, int n, int highest, std::vector<complex_value> &bins)
 {
     const int half = n / 2;
     const std::vector<complex_value> &turn = split_factors(n);
@@ -61,7 +61,7 @@ std::vector<complex_value> half_size_real_fft(const double *values, int n, int h
         z[std::size_t(j)] = complex_value(values[2 * j], values[2 * j + 1]);
     std::vector<complex_value> &spectrum = scratch(1, half);
     fft(z.data(), spectrum.data(), bits_of(half));
-    std::vector<complex_value> bins(std::size_t(highest) + 1);
+    bins.resize(std::size_t(highest) + 1);
     // Bin k pairs with bin half − k; both wrap to 0 at the ends. Indexing
     // without a division per bin: the autocorrelation asks for every bin.
     for (int k = 0; k <= highest; ++k) {
@@ -72,7 +72,6 @@ std::vector<complex_value> half_size_real_fft(const double *values, int n, int h
         // e^(−2πi k/n) at k = n/2 is −1.
         bins[std::size_t(k)] = even + (k < half ? turn[std::size_t(k)] : complex_value(-1)) * odd;
     }
-    return bins;
 }
 
 // The n real values whose bins 0..n/2 are given (n a power of two ≥ 2),
@@ -164,7 +163,9 @@ std::vector<complex_value> real_dft_bins(const double *values, int n, int highes
     if (n == 1)
         return {complex_value(values[0])};
     if ((n & (n - 1)) == 0) {
-        return half_size_real_fft(values, n, highest);
+        std::vector<complex_value> bins;
+        half_size_real_fft(values, n, highest, bins);
+        return bins;
     }
     return chirp_dft_bins(values, n, highest);
 }
@@ -175,9 +176,12 @@ std::vector<double> autocorrelation(const double *values, int n)
         return {};
     // Padded to twice the length, so that the record is not taken as circular.
     const int size = 1 << bits_of(std::max(2 * n, 2));
-    std::vector<double> padded(std::size_t(size), 0.0);
+    // Kept per thread, like the transforms' own room: no fresh pages per call.
+    thread_local std::vector<double> padded;
+    thread_local std::vector<complex_value> bins;
+    padded.assign(std::size_t(size), 0.0);
     std::copy(values, values + n, padded.begin());
-    std::vector<complex_value> bins = half_size_real_fft(padded.data(), size, size / 2);
+    half_size_real_fft(padded.data(), size, size / 2, bins);
     for (complex_value &v : bins)
         v = std::norm(v);
     std::vector<double> lags = half_size_real_inverse(bins, size);
