@@ -210,15 +210,14 @@ private:
             if (s.what == command::open_refused)
                 script.press(QMessageBox::Ok);
             window->ui->open_file->click();
-            if (s.what == command::open_refused) {
-                if (m.now.source == "csv")
-                    m.now.source = "table";
-            } else {
-                m.now.source = s.what == command::open_wvt ? "wvt" : "csv";
-                m.file = QFileInfo(path).canonicalFilePath();
-                if (s.what == command::open_wvt)
-                    m.settings = {2500, 3, -0.5, std::string()};
-            }
+            // A file that is not read changes nothing: table, history,
+            // source and unsaved changes stay the user's work.
+            if (s.what == command::open_refused)
+                break;
+            m.now.source = s.what == command::open_wvt ? "wvt" : "csv";
+            m.file = QFileInfo(path).canonicalFilePath();
+            if (s.what == command::open_wvt)
+                m.settings = {2500, 3, -0.5, std::string()};
             m.now.rows.clear();
             m.afresh();
             break;
@@ -342,6 +341,8 @@ std::vector<step> random_steps(unsigned seed, int count)
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::vector<step>)
+
 class tst_window_model : public QObject
 {
     Q_OBJECT
@@ -367,6 +368,32 @@ private slots:
         QVERIFY(reference.write_wave_file(dir.file("csv.wvt")));
         files.csv_saved = after_date(dir.read("csv.wvt"));
         QVERIFY(!files.csv_saved.isEmpty());
+    }
+
+    // Sequences random runs once found, kept as they are.
+    void found_sequences_match_the_model_data()
+    {
+        QTest::addColumn<std::vector<step>>("sequence");
+        // Undo back to an opened CSV file left the last synthesis in the
+        // window; a refused Open then emptied the table and made it the
+        // source, so the plots showed the file and Save wrote that synthesis.
+        QTest::newRow("refused Open after Undo to a CSV file")
+            << std::vector<step>{{command::open_csv}, {command::add, 3, 1}, {command::undo},
+                                 {command::open_refused}, {command::save}};
+        QTest::newRow("refused Open after Undo to a .wvt file")
+            << std::vector<step>{{command::open_wvt}, {command::add, 3, 1}, {command::undo},
+                                 {command::open_refused}, {command::save}};
+        // A refused Open emptied the table and dropped its history.
+        QTest::newRow("refused Open keeps the table and its history")
+            << std::vector<step>{{command::add, 1, 2}, {command::add, 5, 0}, {command::open_refused},
+                                 {command::undo}, {command::redo}, {command::save, 1}};
+    }
+
+    void found_sequences_match_the_model()
+    {
+        QFETCH(std::vector<step>, sequence);
+        const QString failure = play(sequence);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void sequences_match_the_model_data()
