@@ -1,4 +1,4 @@
-// Random sequences of commands through the real window, each step checked
+// Random sequences of commands (cell edits among them) through the real window, each step checked
 // against a small model of the document kept here: the table, whether it
 // holds unsaved changes, the title, the language, the samples of a table and
 // what Save writes. A failing sequence is shrunk to the fewest steps that
@@ -31,9 +31,9 @@ using test_support::scratch_dir;
 
 namespace {
 
-enum class command { add, remove, clear, undo, redo, open_wvt, open_csv, open_refused, save, language };
-const char *const command_names[] = {"Add", "Delete", "Clear", "Undo", "Redo",
-                                     "Open .wvt", "Open CSV", "Open refused", "Save", "Language"};
+enum class command { add, remove, clear, undo, redo, open_wvt, open_csv, open_refused, save, language, edit };
+const char *const command_names[] = {"Add",          "Delete", "Clear",    "Undo", "Redo", "Open .wvt",
+                                     "Open CSV",     "Open refused", "Save", "Language", "Edit"};
 
 // One step; a and b pick among what the state offers when it runs, so a
 // step means something in any shortened sequence too.
@@ -51,6 +51,18 @@ QString describe(const step &s)
 
 const QStringList proportions{"10", "33.3", "0.1", "100", "2.5"};
 const QStringList phases{"0", "90", "359", "180"};
+
+// What a cell edit types, by column: values the table takes as typed, then
+// values it refuses with a warning (an order already used is added per row).
+struct typed_values
+{
+    QStringList taken, refused;
+};
+const typed_values cell_values[] = {
+    {{"7", "42", "99", "2"}, {"1", "100", "five", ""}},
+    {{"90", "0.1", "12.50", "100"}, {"0.09", "much", ""}},
+    {{"720", "0", "45", "359"}, {"-1", "12.5", "x"}},
+};
 
 // The model: what the document holds and its history of table states.
 struct model
@@ -241,11 +253,57 @@ private:
             window->ui->help->click();
             m.english = !m.english;
             break;
+        case command::edit:
+            if (!m.now.rows.isEmpty() && !edit_cell(s, script))
+                return QStringLiteral("the cell gave no editor");
+            break;
         }
         if (!script.done())
             return QStringLiteral("the dialogs were not the expected ones: %1")
                 .arg(script.titles_and_texts().join(" | "));
         return QString();
+    }
+
+    // Types into one cell through the view's own editor and presses Return.
+    bool edit_cell(const step &s, modal_script &script)
+    {
+        const int row = s.a % m.now.rows.size();
+        const int column = (s.a / 7) % 3;
+        const typed_values &values = cell_values[column];
+        QStringList refused = values.refused;
+        if (column == 0)
+            for (int other = 0; other < m.now.rows.size(); ++other)
+                if (other != row)
+                    refused << m.now.rows[other][0];
+        QStringList taken;
+        for (const QString &value : values.taken)
+            if (column != 0 || !refused.contains(value))
+                taken << value;
+        const bool refuse = s.b % 3 == 0;
+        const QStringList &pick_from = refuse ? refused : taken;
+        const QString typed = pick_from.value(s.b % pick_from.size());
+
+        QTableView *view = window->ui->tableView;
+        const QModelIndex cell = window->harmonic_model->index(row, column);
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(cell));
+        if (!editor)
+            return false;
+        if (refuse)
+            script.press(QMessageBox::Ok);
+        editor->selectAll();
+        harmonic_test::type_into(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view commits the editor later, the window takes the edit later still.
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
+        if (refuse || typed == m.now.rows[row][column])
+            return true; // a refused value and the same text again change nothing
+        model::state next{m.now.rows, "table"};
+        next.rows[row][column] = typed;
+        m.push(next);
+        return true;
     }
 
     QByteArray expected_save() const
@@ -319,7 +377,7 @@ std::vector<step> random_steps(unsigned seed, int count)
     const std::vector<std::pair<command, int>> weights{
         {command::add, 6},      {command::remove, 3},   {command::clear, 1},  {command::undo, 4},
         {command::redo, 3},     {command::open_wvt, 1}, {command::open_csv, 1}, {command::open_refused, 1},
-        {command::save, 2},     {command::language, 1}};
+        {command::save, 2},     {command::language, 1}, {command::edit, 4}};
     int total = 0;
     for (const auto &w : weights)
         total += w.second;
