@@ -1,9 +1,10 @@
-// Random sequences of commands (cell edits among them) through the real window, each step checked
-// against a small model of the document kept here: the table, whether it
-// holds unsaved changes, the title, the language, the samples of a table and
-// what Save writes. A failing sequence is shrunk to the fewest steps that
-// still fail and printed. CI runs fixed seeds; scripts/window-model.sh runs
-// long ones (TONARA_MODEL_SEEDS, TONARA_MODEL_STEPS).
+// Random sequences of commands through the real window (cell edits among
+// them), each step checked against a small model of the document kept here:
+// the table, whether it holds unsaved changes, the title, the language, the
+// samples of a table and what Save writes. A failing sequence is shrunk to
+// the fewest steps that still fail and printed. CI runs fixed seeds;
+// scripts/window-model.sh runs long ones (TONARA_MODEL_SEEDS,
+// TONARA_MODEL_STEPS).
 #include "gui/app/widget.h"
 #include "gui/app/widget_ui.h"
 #include "gui/harmonics/dialog.h"
