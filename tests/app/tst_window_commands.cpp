@@ -417,8 +417,8 @@ private slots:
         QCOMPARE(script.seen.size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty())
             QCOMPARE(script.seen[0].text, QString(message).replace(dir_placeholder, dir->path()));
-        // A file of neither kind is not opened: the start path stays.
-        QCOMPARE(window->open_path, name.endsWith(".txt") ? QString("harmonic") : dir->file(name));
+        // A file that is not opened leaves everything, the start path too.
+        QCOMPARE(window->open_path, name == "start.wvt" ? dir->file(name) : QString("harmonic"));
         QCOMPARE(window->frequency, name == "start.wvt" ? 2500.0 : 1000.0);
     }
 

@@ -1,9 +1,10 @@
-// Random sequences of commands through the real window, each step checked
-// against a small model of the document kept here: the table, whether it
-// holds unsaved changes, the title, the language, the samples of a table and
-// what Save writes. A failing sequence is shrunk to the fewest steps that
-// still fail and printed. CI runs fixed seeds; scripts/window-model.sh runs
-// long ones (TONARA_MODEL_SEEDS, TONARA_MODEL_STEPS).
+// Random sequences of commands through the real window (cell edits among
+// them), each step checked against a small model of the document kept here:
+// the table, whether it holds unsaved changes, the title, the language, the
+// samples of a table and what Save writes. A failing sequence is shrunk to
+// the fewest steps that still fail and printed. CI runs fixed seeds;
+// scripts/window-model.sh runs long ones (TONARA_MODEL_SEEDS,
+// TONARA_MODEL_STEPS).
 #include "gui/app/widget.h"
 #include "gui/app/widget_ui.h"
 #include "gui/harmonics/dialog.h"
@@ -31,9 +32,9 @@ using test_support::scratch_dir;
 
 namespace {
 
-enum class command { add, remove, clear, undo, redo, open_wvt, open_csv, open_refused, save, language };
-const char *const command_names[] = {"Add", "Delete", "Clear", "Undo", "Redo",
-                                     "Open .wvt", "Open CSV", "Open refused", "Save", "Language"};
+enum class command { add, remove, clear, undo, redo, open_wvt, open_csv, open_refused, save, language, edit };
+const char *const command_names[] = {"Add",          "Delete", "Clear",    "Undo", "Redo", "Open .wvt",
+                                     "Open CSV",     "Open refused", "Save", "Language", "Edit"};
 
 // One step; a and b pick among what the state offers when it runs, so a
 // step means something in any shortened sequence too.
@@ -51,6 +52,18 @@ QString describe(const step &s)
 
 const QStringList proportions{"10", "33.3", "0.1", "100", "2.5"};
 const QStringList phases{"0", "90", "359", "180"};
+
+// What a cell edit types, by column: values the table takes as typed, then
+// values it refuses with a warning (an order already used is added per row).
+struct typed_values
+{
+    QStringList taken, refused;
+};
+const typed_values cell_values[] = {
+    {{"7", "42", "99", "2"}, {"1", "100", "five", ""}},
+    {{"90", "0.1", "12.50", "100"}, {"0.09", "much", ""}},
+    {{"720", "0", "45", "359"}, {"-1", "12.5", "x"}},
+};
 
 // The model: what the document holds and its history of table states.
 struct model
@@ -210,15 +223,14 @@ private:
             if (s.what == command::open_refused)
                 script.press(QMessageBox::Ok);
             window->ui->open_file->click();
-            if (s.what == command::open_refused) {
-                if (m.now.source == "csv")
-                    m.now.source = "table";
-            } else {
-                m.now.source = s.what == command::open_wvt ? "wvt" : "csv";
-                m.file = QFileInfo(path).canonicalFilePath();
-                if (s.what == command::open_wvt)
-                    m.settings = {2500, 3, -0.5, std::string()};
-            }
+            // A file that is not read changes nothing: table, history,
+            // source and unsaved changes stay the user's work.
+            if (s.what == command::open_refused)
+                break;
+            m.now.source = s.what == command::open_wvt ? "wvt" : "csv";
+            m.file = QFileInfo(path).canonicalFilePath();
+            if (s.what == command::open_wvt)
+                m.settings = {2500, 3, -0.5, std::string()};
             m.now.rows.clear();
             m.afresh();
             break;
@@ -242,11 +254,57 @@ private:
             window->ui->help->click();
             m.english = !m.english;
             break;
+        case command::edit:
+            if (!m.now.rows.isEmpty() && !edit_cell(s, script))
+                return QStringLiteral("the cell gave no editor");
+            break;
         }
         if (!script.done())
             return QStringLiteral("the dialogs were not the expected ones: %1")
                 .arg(script.titles_and_texts().join(" | "));
         return QString();
+    }
+
+    // Types into one cell through the view's own editor and presses Return.
+    bool edit_cell(const step &s, modal_script &script)
+    {
+        const int row = s.a % m.now.rows.size();
+        const int column = (s.a / 7) % 3;
+        const typed_values &values = cell_values[column];
+        QStringList refused = values.refused;
+        if (column == 0)
+            for (int other = 0; other < m.now.rows.size(); ++other)
+                if (other != row)
+                    refused << m.now.rows[other][0];
+        QStringList taken;
+        for (const QString &value : values.taken)
+            if (column != 0 || !refused.contains(value))
+                taken << value;
+        const bool refuse = s.b % 3 == 0;
+        const QStringList &pick_from = refuse ? refused : taken;
+        const QString typed = pick_from.value(s.b % pick_from.size());
+
+        QTableView *view = window->ui->tableView;
+        const QModelIndex cell = window->harmonic_model->index(row, column);
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(cell));
+        if (!editor)
+            return false;
+        if (refuse)
+            script.press(QMessageBox::Ok);
+        editor->selectAll();
+        harmonic_test::type_into(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view commits the editor later, the window takes the edit later still.
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
+        if (refuse || typed == m.now.rows[row][column])
+            return true; // a refused value and the same text again change nothing
+        model::state next{m.now.rows, "table"};
+        next.rows[row][column] = typed;
+        m.push(next);
+        return true;
     }
 
     QByteArray expected_save() const
@@ -320,7 +378,7 @@ std::vector<step> random_steps(unsigned seed, int count)
     const std::vector<std::pair<command, int>> weights{
         {command::add, 6},      {command::remove, 3},   {command::clear, 1},  {command::undo, 4},
         {command::redo, 3},     {command::open_wvt, 1}, {command::open_csv, 1}, {command::open_refused, 1},
-        {command::save, 2},     {command::language, 1}};
+        {command::save, 2},     {command::language, 1}, {command::edit, 4}};
     int total = 0;
     for (const auto &w : weights)
         total += w.second;
@@ -341,6 +399,8 @@ std::vector<step> random_steps(unsigned seed, int count)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(std::vector<step>)
 
 class tst_window_model : public QObject
 {
@@ -367,6 +427,32 @@ private slots:
         QVERIFY(reference.write_wave_file(dir.file("csv.wvt")));
         files.csv_saved = after_date(dir.read("csv.wvt"));
         QVERIFY(!files.csv_saved.isEmpty());
+    }
+
+    // Sequences random runs once found, kept as they are.
+    void found_sequences_match_the_model_data()
+    {
+        QTest::addColumn<std::vector<step>>("sequence");
+        // Undo back to an opened CSV file left the last synthesis in the
+        // window; a refused Open then emptied the table and made it the
+        // source, so the plots showed the file and Save wrote that synthesis.
+        QTest::newRow("refused Open after Undo to a CSV file")
+            << std::vector<step>{{command::open_csv}, {command::add, 3, 1}, {command::undo},
+                                 {command::open_refused}, {command::save}};
+        QTest::newRow("refused Open after Undo to a .wvt file")
+            << std::vector<step>{{command::open_wvt}, {command::add, 3, 1}, {command::undo},
+                                 {command::open_refused}, {command::save}};
+        // A refused Open emptied the table and dropped its history.
+        QTest::newRow("refused Open keeps the table and its history")
+            << std::vector<step>{{command::add, 1, 2}, {command::add, 5, 0}, {command::open_refused},
+                                 {command::undo}, {command::redo}, {command::save, 1}};
+    }
+
+    void found_sequences_match_the_model()
+    {
+        QFETCH(std::vector<step>, sequence);
+        const QString failure = play(sequence);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void sequences_match_the_model_data()

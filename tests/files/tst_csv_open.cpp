@@ -148,6 +148,7 @@ void tst_csv_open::file_without_samples()
     english_mode = english;
     QVERIFY(write_file(path("axes.csv"), "Index,Time\n0,0\n1,0.001\n2,0.002\n"));
     const QImage plots_before = window->plot_area.image.copy();
+    const QString open_path_before = window->open_path;
 
     // Through the Open button: the reader's box with the reason, then the
     // command's own.
@@ -166,7 +167,14 @@ void tst_csv_open::file_without_samples()
     QCOMPARE(script.seen[2].text, QString("\n file error! \n"));
     QVERIFY(window->plot_area.image == plots_before);
 
-    // A later save has no samples to write and keeps the old file.
+    // The refused file is not the source: Save still writes the table.
+    QVERIFY(!window->csv_loaded);
+    QCOMPARE(window->open_path, open_path_before);
+
+    // A CSV source that shows no samples by the time of a Save (the file
+    // changed since it was opened) keeps the old file.
+    window->csv_loaded = true;
+    window->open_path = path("axes.csv");
     QVERIFY(write_file(path("old.wvt"), "old"));
     script.press(QMessageBox::Ok);
     QVERIFY(!window->write_wave_file(path("old.wvt")));
@@ -174,6 +182,7 @@ void tst_csv_open::file_without_samples()
     QCOMPARE(script.seen[3].title, QString("file is not exist"));
     QCOMPARE(script.seen[3].text, QString("can't open file %1:\n %2").arg(path("axes.csv"), reason));
     QCOMPARE(read_file(path("old.wvt")), QByteArray("old"));
+    window->csv_loaded = false;
 }
 
 QTEST_MAIN(tst_csv_open)

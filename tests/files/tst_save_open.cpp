@@ -71,7 +71,7 @@ private slots:
     void csv_sourced_save();
     void csv_source_gone_keeps_the_old_file();
     void open_wvt_shows_its_header();
-    void open_rejected_wvt_keeps_values_read_before();
+    void open_rejected_wvt_changes_nothing();
     void open_csv_then_save();
     void reader_chosen_by_path_data();
     void reader_chosen_by_path();
@@ -341,10 +341,13 @@ void tst_save_open::open_wvt_shows_its_header()
                            "0,1,2,3,4,5,6,7,"));
 }
 
-void tst_save_open::open_rejected_wvt_keeps_values_read_before()
+void tst_save_open::open_rejected_wvt_changes_nothing()
 {
     QVERIFY(write_file(path("long.wvt"), fixture("long_value.wvt")));
     const QImage plots_before = window->plot_area.image.copy();
+    const double frequency_before = window->frequency;
+    const QString offset_before = window->findChild<QLineEdit *>("line_offset")->text();
+    const QString open_path_before = window->open_path;
     modal_script script;
     script.choose(path("long.wvt"));
     script.press(QMessageBox::Ok);
@@ -352,8 +355,10 @@ void tst_save_open::open_rejected_wvt_keeps_values_read_before()
     QVERIFY(script.done());
     QCOMPARE(script.seen[1].title, QString("warning"));
     QCOMPARE(script.seen[1].text, QString("\n file error! \n"));
-    QCOMPARE(window->frequency, 2500.0);
-    QCOMPARE(window->findChild<QLineEdit *>("line_offset")->text(), QString("-5 V"));
+    // The values read before the rejection are not applied.
+    QCOMPARE(window->frequency, frequency_before);
+    QCOMPARE(window->findChild<QLineEdit *>("line_offset")->text(), offset_before);
+    QCOMPARE(window->open_path, open_path_before);
     QVERIFY(window->plot_area.image == plots_before);
     QVERIFY(window->saved);
 }

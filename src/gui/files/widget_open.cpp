@@ -1,6 +1,6 @@
 // Widget's Open command and the two readers. Opening shows a file's samples;
 // it does not make them the synthesised waveform, and the harmonic table is
-// emptied after every Open.
+// emptied after every Open that read its file.
 #include "gui/app/widget.h"
 
 #include "core/language/language.h"
@@ -72,12 +72,15 @@ void Widget::open_waveform(const QString &path)
                 .arg(QDir::toNativeSeparators(path)));
         return;
     }
-    open_path = path;
-    document.set_csv_source(kind == tonara::waveform_kind::csv);
-    if (read_waveform_file(path, kind))
-        document.file_opened(path);
-    else
+    // A file that is not read changes nothing: the table, its history, the
+    // shown source and the path a CSV source is read again from are still
+    // the user's work. Only a file read in full replaces them.
+    if (!read_waveform_file(path, kind)) {
         QMessageBox::warning(this, tr("warning"), tr("\n file error! \n"));
+        return;
+    }
+    open_path = path;
+    document.file_opened(path);
     start_after_open();
 }
 
@@ -148,13 +151,14 @@ bool Widget::read_waveform_file(const QString &path, tonara::waveform_kind kind)
 
 bool Widget::show_wvt_file(tonara::opened_waveform &file)
 {
+    // A rejected file leaves the settings as they were, like everything else.
+    if (!file.accepted)
+        return false;
     show_setting(file.frequency, frequency, ui->line_freq);
     show_setting(file.amplitude, amplitude, ui->line_amp);
     show_setting(file.offset, dc_offset, ui->line_offset);
     if (file.length)
         file_length = *file.length;
-    if (!file.accepted)
-        return false;
     auto source = std::make_shared<waveform_source>();
     source->what = waveform_source::kind::wvt_values;
     source->drawn = tonara::samples_to_draw(file);
