@@ -86,6 +86,7 @@ cp /usr/share/qt5/translations/qtbase_zh_CN.qm "$stage/translations/"
 
 cp "$root/resources/velmora.ico" "$stage/"
 cp "$root/README.md" "$stage/README.md"
+cp -r "$root/docs" "$stage/docs"
 [ -f "$root/LICENSE" ] && cp "$root/LICENSE" "$stage/LICENSE"
 # The licence of every DLL shipped, in the zip and the installer alike.
 bash "$root/packaging/windows/notices.sh" "$stage"

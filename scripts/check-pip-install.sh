@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# pip install of the source tree, offline, as the README tells: into a fresh
+# pip install of the source tree, offline, as docs/python.md tells: into a fresh
 # venv made with --system-site-packages, and into a user site. Each installed
 # module must import from where it was installed and do its work.
 #   bash scripts/check-pip-install.sh SOURCE_DIR BUILD_DIR [PYTHON]

@@ -46,7 +46,7 @@ def test_every_public_name_has_a_docstring_and_help_reads():
 
 def readme_blocks():
     readme = (pathlib.Path(os.environ.get("TONARA_SOURCE_DIR", pathlib.Path(__file__).parents[2]))
-              / "README.md").read_text()
+              / "docs" / "python.md").read_text()
     python_section = readme.split("```python\n", 1)[1]
     code, rest = python_section.split("```\n", 1)
     output = rest.split("```\n", 1)[1].split("```\n", 1)[0]
