@@ -148,6 +148,49 @@ else
   fail "a refused file: Linux $linux_status $(cat linux.txt), Windows $windows_status $(cat windows.txt)"
 fi
 
+echo "== what a killed save leaves, the next save removes"
+# A save killed between writing its temporary file and renaming it leaves
+# ".tonara-PID-*.tmp"; the next save into that folder removes it once no
+# process of that id runs. Windows ids are multiples of 4 below 2^32; this
+# one names no process; a name not ours stays.
+rm -rf leftovers && mkdir leftovers
+printf 'x' > "leftovers/.tonara-4294967292-abcdefgh.tmp"
+printf 'x' > "leftovers/.tonara-notes.tmp"
+if wine "$app/tonara-cli.exe" synth --date "2024-05-17 14:03:09" -o leftovers/wave.wvt &&
+   [ "$(ls -A leftovers | sort | tr '\n' ' ')" = ".tonara-notes.tmp wave.wvt " ]; then
+  pass "a dead process's temporary file is removed by the next save, others stay"
+else
+  fail "leftovers after the next save: $(ls -A leftovers | tr '\n' ' ')"
+fi
+
+# Killed for real, at random moments of a batch: every output is whole or
+# absent, and once the next run is over no temporary file is left.
+inputs=()
+for i in $(seq 0 19); do cp scope.csv "k$i.csv"; inputs+=("k$i.csv"); done
+rm -rf whole killed && mkdir whole killed
+batch=(convert "${inputs[@]}" -j 2 --frequency 440 --date "2024-05-17 14:03:09")
+started=$(date +%s%N)
+wine "$app/tonara-cli.exe" "${batch[@]}" --out-dir whole > /dev/null
+run_ms=$(( ($(date +%s%N) - started) / 1000000 ))
+torn="" left=0
+for kill in $(seq 10); do
+  "$wine_loader" "$app/tonara-cli.exe" "${batch[@]}" --out-dir killed > /dev/null 2>&1 &
+  job=$!
+  sleep "$(awk -v r="$RANDOM" -v ms="$run_ms" 'BEGIN { printf "%.3f", r / 32768 * ms / 1000 }')"
+  kill -9 "$job" 2>/dev/null || true
+  wait "$job" 2>/dev/null || true
+  for file in killed/k*.wvt; do
+    [ -e "$file" ] && ! cmp -s "$file" "whole/${file#killed/}" && torn="$torn ${file#killed/}"
+  done
+  left=$((left + $(ls -A killed | grep -c '^\.tonara-' || true)))
+done
+wine "$app/tonara-cli.exe" "${batch[@]}" --out-dir killed > /dev/null
+if [ -z "$torn" ] && [ "$(ls -A killed)" = "$(ls -A whole)" ]; then
+  pass "10 kills of a ${run_ms} ms batch: no torn output, $left temporary file(s) until the next run, none after"
+else
+  fail "killed batches: torn:${torn:- none}; left after the next run: $(ls -A killed | grep '^\.' | tr '\n' ' ')"
+fi
+
 echo "== file names in any script, under an English Windows"
 # The C runtime's argv turns what the code page (1252 here) lacks into "?";
 # the programs must take the UTF-16 command line and open files by it.

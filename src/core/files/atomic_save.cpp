@@ -7,7 +7,9 @@
 #ifdef Q_OS_WIN
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <string>
@@ -32,6 +34,17 @@
 
 namespace tonara {
 
+namespace {
+
+// Temporary files are named ".tonara-PID-RANDOM.tmp": a short name of their
+// own (one built from the target's could pass the length limit of a
+// directory entry) that tells which process made it, so that a later save
+// can remove what a killed one left.
+const char temporary_prefix[] = ".tonara-";
+const char temporary_suffix[] = ".tmp";
+
+} // namespace
+
 #ifdef Q_OS_UNIX
 namespace {
 
@@ -46,12 +59,6 @@ QByteArray directory_of(const QByteArray &path)
     const int slash = path.lastIndexOf('/');
     return slash < 0 ? QByteArray() : path.left(slash + 1);
 }
-
-// Temporary files are named ".tonara-PID-RANDOM.tmp": a short name of their
-// own (one built from the target's could pass the length limit of a
-// directory entry) that tells which process made it.
-const char temporary_prefix[] = ".tonara-";
-const char temporary_suffix[] = ".tmp";
 
 QByteArray temporary_name(const QByteArray &directory)
 {
@@ -301,6 +308,59 @@ bool save_atomically(const QString &path, std::string_view text, QString &reason
 
 #else
 
+namespace {
+
+// The process that made a temporary file, from its name; 0 when the name is
+// not one of ours.
+DWORD owner_of(const QString &name)
+{
+    if (!name.startsWith(QLatin1String(temporary_prefix)) || !name.endsWith(QLatin1String(temporary_suffix)))
+        return 0;
+    const int start = int(sizeof temporary_prefix - 1);
+    const int dash = name.indexOf(QLatin1Char('-'), start);
+    if (dash <= start)
+        return 0;
+    bool number = false;
+    const qulonglong pid = name.mid(start, dash - start).toULongLong(&number);
+    return number && pid > 0 && pid <= 0xffffffffu ? DWORD(pid) : 0;
+}
+
+// A process id that names no running process. Windows reuses ids soon, so a
+// live process of the same id only keeps the file until a later save.
+bool process_is_gone(DWORD pid)
+{
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process)
+        return ::GetLastError() == ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    const bool ended = ::GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+    ::CloseHandle(process);
+    return ended;
+}
+
+// Removes the temporary files of processes that ended before their save did
+// (killed, or the machine went down), once per directory and process.
+void remove_leftovers(const QString &directory)
+{
+    static QMutex guard;
+    static QSet<QString> cleaned;
+    {
+        const QMutexLocker lock(&guard);
+        if (cleaned.contains(directory))
+            return;
+        cleaned.insert(directory);
+    }
+    const QDir folder(directory);
+    const QStringList pattern{QLatin1String(temporary_prefix) + QLatin1Char('*') + QLatin1String(temporary_suffix)};
+    for (const QString &name : folder.entryList(pattern, QDir::Files | QDir::Hidden | QDir::System)) {
+        const DWORD owner = owner_of(name);
+        if (owner != 0 && process_is_gone(owner))
+            ::DeleteFileW(QDir::toNativeSeparators(folder.filePath(name)).toStdWString().c_str());
+    }
+}
+
+} // namespace
+
 bool save_atomically(const QString &path, std::string_view text, QString &reason)
 {
     if (path.isEmpty()) {
@@ -315,12 +375,15 @@ bool save_atomically(const QString &path, std::string_view text, QString &reason
     // A short name of its own beside the target: one built from the
     // target's (as the toolkit's save file makes it) passes the length limit
     // of a name when the target's is near it.
+    remove_leftovers(info.absolutePath());
     const QString directory = QDir::toNativeSeparators(info.absolutePath()) + QLatin1Char('\\');
+    const QString owner = QString::number(::GetCurrentProcessId());
     std::wstring temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = (directory + QStringLiteral(".tonara-%1.tmp")
-                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')))
+        temporary = (directory + QLatin1String(temporary_prefix) + owner + QLatin1Char('-')
+                     + QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+                     + QLatin1String(temporary_suffix))
                         .toStdWString();
         file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                              nullptr);
