@@ -157,6 +157,7 @@ private slots:
         QTest::newRow("proportion 20 to 90") << 1 << 1 << "90" << "90" << "";
         QTest::newRow("proportion at the low end") << 0 << 1 << "0.1" << "0.1" << "";
         QTest::newRow("proportion kept as typed") << 0 << 1 << "12.50" << "12.50" << "";
+        QTest::newRow("proportion with an exponent") << 1 << 1 << "5e1" << "5e1" << "";
         QTest::newRow("proportion too small") << 1 << 1 << "0.09" << "20"
                                               << "Amplitude data error !";
         QTest::newRow("proportion as text") << 1 << 1 << "much" << "20"

@@ -10,7 +10,7 @@ constexpr int entries_searched = 255;
 
 } // namespace
 
-entry_problem check_harmonic_entry(const QString &phase, const QString &proportion)
+entry_problem check_phase_entry(const QString &phase)
 {
     bool ok = false;
     const int degrees = phase.toInt(&ok, 10);
@@ -18,6 +18,12 @@ entry_problem check_harmonic_entry(const QString &phase, const QString &proporti
         return entry_problem::phase_format;
     if (degrees < 0)
         return entry_problem::phase_range;
+    return entry_problem::none;
+}
+
+entry_problem check_proportion_entry(const QString &proportion)
+{
+    bool ok = false;
     const double percent = proportion.toDouble(&ok);
     if (!ok)
         return entry_problem::proportion_format;
@@ -25,6 +31,12 @@ entry_problem check_harmonic_entry(const QString &phase, const QString &proporti
     if (!(percent >= min_proportion && percent <= max_proportion))
         return entry_problem::proportion_range;
     return entry_problem::none;
+}
+
+entry_problem check_harmonic_entry(const QString &phase, const QString &proportion)
+{
+    const entry_problem problem = check_phase_entry(phase);
+    return problem != entry_problem::none ? problem : check_proportion_entry(proportion);
 }
 
 entry_problem check_order_entry(const QString &order, const QList<int> &other_orders,

@@ -1,9 +1,9 @@
-// Rules of the add-harmonic dialog that need no window: the checks of the
-// typed phase and proportion, and where a returned order goes in the list.
+// Rules of the add-harmonic dialog that need no window: the check of each
+// typed field of a row, and where a returned order goes in the list.
 #pragma once
 
 #include "core/common/text_pair.h"
-#include "core/signal/synthesis.h"
+#include "core/harmonics/harmonic_value.h"
 
 #include <QStringList>
 
@@ -27,7 +27,14 @@ enum class entry_problem {
     order_taken,
 };
 
-// The phase is checked first, so with both fields wrong only the phase counts.
+// A phase: a whole number from 0.
+entry_problem check_phase_entry(const QString &phase);
+
+// A proportion: a number of per cent, 0.1..100.
+entry_problem check_proportion_entry(const QString &proportion);
+
+// Both, as the dialog checks them: the phase first, so with both fields wrong
+// only the phase counts.
 entry_problem check_harmonic_entry(const QString &phase, const QString &proportion);
 
 // An order typed into the table: a whole number 2..99 that no other row has.

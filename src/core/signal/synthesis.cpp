@@ -63,18 +63,6 @@ constexpr std::size_t buffers_for_one_edit = 100 / rows_between_sums + 4;
 
 } // namespace
 
-harmonic_value convert_row(const QString &order, const QString &proportion,
-                           const QString &phase)
-{
-    harmonic_value row;
-    row.order = order.toInt(nullptr, 10);
-    row.proportion = proportion.toDouble();
-    if (!std::isfinite(row.proportion))
-        row.proportion = 0.0;
-    row.phase = phase.toInt(nullptr, 10) % 360;
-    return row;
-}
-
 int gen_harmonic(double *values, int order, double proportion, int phase)
 {
     clear_vector_upper_state();

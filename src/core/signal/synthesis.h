@@ -6,28 +6,15 @@
 // it for the code that draws and writes the samples.
 #include "core/common/device.h"
 #include "core/common/number_text.h"
+// The rows it takes, and convert_row, for the code that gathers them.
+#include "core/harmonics/harmonic_value.h"
 #include "core/signal/sample_buffer_pool.h"
-
-#include <QString>
 
 #include <vector>
 
 namespace tonara {
 
 constexpr double written_pi = 3.141592653; // the device's files were made with this π
-
-// One row of the harmonic table after conversion of its texts.
-struct harmonic_value {
-    int order = 0;
-    double proportion = 0.0; // per cent of full scale
-    int phase = 0;           // degrees, already reduced modulo 360
-};
-
-// Converts the three cell texts of a row the way the synthesis reads them:
-// unconvertible texts count as 0, the phase is reduced modulo 360 (keeping
-// its sign) and a proportion that is not a finite number counts as 0.
-harmonic_value convert_row(const QString &order, const QString &proportion,
-                           const QString &phase);
 
 // Writes one component (not added) into values[0..sample_count).
 int gen_harmonic(double *values, int order, double proportion, int phase);

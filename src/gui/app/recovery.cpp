@@ -5,6 +5,7 @@
 #include "core/files/file_access.h"
 #include "gui/app/widget.h"
 #include "gui/app/widget_ui.h"
+#include "gui/harmonics/harmonic_cells.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -80,14 +81,8 @@ QJsonObject window_snapshot(Widget &window, bool fields_edited)
     waveform_document &document = recovery_access::document(window);
     QJsonArray table;
     const QStandardItemModel *model = document.table();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        QJsonArray cells;
-        for (int column = 0; column < 3; ++column) {
-            const QStandardItem *item = model->item(row, column);
-            cells.append(item ? item->text() : QString());
-        }
-        table.append(cells);
-    }
+    for (int row = 0; row < model->rowCount(); ++row)
+        table.append(QJsonArray::fromStringList(row_texts(*model, row)));
     const waveform_source &source = *document.source();
     QJsonObject snapshot{
         {"format", snapshot_format},
@@ -126,7 +121,7 @@ void restore_snapshot(Widget &window, const QJsonObject &snapshot)
         QStringList cells;
         for (const QJsonValue &cell : row.toArray())
             cells << cell.toString();
-        if (cells.size() == 3)
+        if (cells.size() == tonara::harmonic_columns)
             rows << cells;
     }
     window.replace_table(rows, pick({"Restore unsaved work", "恢复未保存的内容"}));

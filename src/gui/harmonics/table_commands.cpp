@@ -3,37 +3,15 @@
 #include "core/common/text_pair.h"
 #include "core/harmonics/harmonic_rules.h"
 #include "gui/harmonics/dialog.h"
+#include "gui/harmonics/harmonic_cells.h"
 
 #include <QStandardItemModel>
 
+using tonara::harmonic_column;
+
 namespace {
 
-constexpr int columns = 3;
-
-QStandardItem *centred_item(const QString &text)
-{
-    auto *item = new QStandardItem(text);
-    item->setData(int(Qt::AlignCenter), Qt::TextAlignmentRole);
-    return item;
-}
-
-QList<QStandardItem *> centred_row(const QStringList &texts)
-{
-    QList<QStandardItem *> row;
-    for (const QString &text : texts)
-        row << centred_item(text);
-    return row;
-}
-
-QStringList row_texts(const QStandardItemModel &model, int row)
-{
-    QStringList texts;
-    for (int column = 0; column < columns; ++column) {
-        const QStandardItem *item = model.item(row, column);
-        texts << (item ? item->text() : QString());
-    }
-    return texts;
-}
+QString order_text(const QStringList &texts) { return field_text(texts, harmonic_column::order); }
 
 QString with_order(const tonara::text_pair &text, const QString &order)
 {
@@ -47,7 +25,7 @@ void remove_all_rows(QStandardItemModel &model) { model.removeRows(0, model.rowC
 void append_rows(QStandardItemModel &model, const table_rows &rows)
 {
     for (const QStringList &texts : rows)
-        model.appendRow(centred_row(texts));
+        model.appendRow(harmonic_row_cells(texts));
 }
 
 // A row appended from the add dialog, whose order the dialog has already
@@ -57,7 +35,7 @@ class add_command : public table_command
 public:
     add_command(waveform_document &document, Dialog &orders, const QStringList &texts)
         : table_command(document, orders,
-                        with_order({"Add harmonic %1", "添加 %1 次谐波"}, texts.at(0))),
+                        with_order({"Add harmonic %1", "添加 %1 次谐波"}, order_text(texts))),
           texts(texts), row(document.table()->rowCount())
     {
     }
@@ -65,16 +43,16 @@ public:
     void redo() override
     {
         if (!first)
-            orders.take_order(texts.at(0));
+            orders.take_order(order_text(texts));
         first = false;
-        model().insertRow(row, centred_row(texts));
+        model().insertRow(row, harmonic_row_cells(texts));
         show_table();
     }
 
     void undo() override
     {
         model().removeRows(row, 1);
-        orders.restore_order(texts.at(0));
+        orders.restore_order(order_text(texts));
         show_before();
     }
 
@@ -92,22 +70,22 @@ public:
     delete_command(waveform_document &document, Dialog &orders, int row)
         : table_command(document, orders,
                         with_order({"Delete harmonic %1", "删除 %1 次谐波"},
-                                   row_texts(*document.table(), row).at(0))),
+                                   cell_text(*document.table(), row, harmonic_column::order))),
           texts(row_texts(*document.table(), row)), row(row)
     {
     }
 
     void redo() override
     {
-        orders.restore_order(texts.at(0));
+        orders.restore_order(order_text(texts));
         model().removeRows(row, 1);
         document.table_edited();
     }
 
     void undo() override
     {
-        model().insertRow(row, centred_row(texts));
-        orders.take_order(texts.at(0));
+        model().insertRow(row, harmonic_row_cells(texts));
+        orders.take_order(order_text(texts));
         show_before();
     }
 
@@ -156,11 +134,13 @@ private:
 class cell_command : public table_command
 {
 public:
-    cell_command(waveform_document &document, Dialog &orders, int row, int column,
+    cell_command(waveform_document &document, Dialog &orders, int row, harmonic_column column,
                  const QString &before, const QString &after)
         : table_command(document, orders,
                         with_order({"Edit harmonic %1", "修改 %1 次谐波"},
-                                   column == 0 ? after : row_texts(*document.table(), row).at(0))),
+                                   column == harmonic_column::order
+                                       ? after
+                                       : cell_text(*document.table(), row, harmonic_column::order))),
           row(row), column(column), before(before), after(after)
     {
     }
@@ -180,15 +160,15 @@ public:
 private:
     void set(const QString &text, const QString &replaced)
     {
-        model().item(row, column)->setText(text);
-        if (column == 0) {
+        table_cell(model(), row, column)->setText(text);
+        if (column == harmonic_column::order) {
             orders.restore_order(replaced);
             orders.take_order(text);
         }
     }
 
     int row;
-    int column;
+    harmonic_column column;
     QString before;
     QString after;
 };
@@ -233,8 +213,8 @@ QUndoCommand *make_clear_command(waveform_document &document, Dialog &orders)
                                tonara::pick({"Clear the table", "清空表格"}));
 }
 
-QUndoCommand *make_cell_command(waveform_document &document, Dialog &orders, int row, int column,
-                                const QString &before, const QString &after)
+QUndoCommand *make_cell_command(waveform_document &document, Dialog &orders, int row,
+                                harmonic_column column, const QString &before, const QString &after)
 {
     return new cell_command(document, orders, row, column, before, after);
 }
@@ -244,6 +224,6 @@ QUndoCommand *make_replace_command(waveform_document &document, Dialog &orders,
 {
     QStringList free_orders = all_orders();
     for (const QStringList &texts : rows)
-        free_orders.removeOne(texts.value(0));
+        free_orders.removeOne(order_text(texts));
     return new replace_command(document, orders, rows, free_orders, text);
 }

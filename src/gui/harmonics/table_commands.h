@@ -3,6 +3,7 @@
 // back what the plots and Save had before, an opened file included.
 #pragma once
 
+#include "core/harmonics/harmonic_value.h"
 #include "gui/app/waveform_document.h"
 
 #include <QList>
@@ -39,8 +40,9 @@ table_rows rows_of(const QStandardItemModel &model);
 QUndoCommand *make_add_command(waveform_document &document, Dialog &orders, const QStringList &texts);
 QUndoCommand *make_delete_command(waveform_document &document, Dialog &orders, int row);
 QUndoCommand *make_clear_command(waveform_document &document, Dialog &orders);
-QUndoCommand *make_cell_command(waveform_document &document, Dialog &orders, int row, int column,
-                                const QString &before, const QString &after);
+QUndoCommand *make_cell_command(waveform_document &document, Dialog &orders, int row,
+                                tonara::harmonic_column column, const QString &before,
+                                const QString &after);
 // The whole table replaced by rows (each order at most once) in one step;
 // the free orders are those the new rows leave.
 QUndoCommand *make_replace_command(waveform_document &document, Dialog &orders,

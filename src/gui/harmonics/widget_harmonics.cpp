@@ -6,6 +6,7 @@
 #include "core/language/language.h"
 #include "gui/app/widget_ui.h"
 #include "core/harmonics/harmonic_rules.h"
+#include "gui/harmonics/harmonic_cells.h"
 #include "gui/harmonics/table_commands.h"
 
 #include <QLineEdit>
@@ -20,25 +21,17 @@
 
 #include <functional>
 
+using tonara::harmonic_column;
+
 namespace {
 
-const tonara::text_pair column_headers[] = {
+// In the order of harmonic_column.
+const tonara::text_pair column_headers[tonara::harmonic_columns] = {
     {" Sum ", " 谐波次数 "},
     {" Proportion ", " 谐波比例 "},
     {" Phase ", " 谐波相位 "},
 };
 constexpr int column_width = 70; // pixels
-constexpr int columns = 3;
-
-QString cell_text(const QStandardItemModel *model, int row, int column)
-{
-    const QStandardItem *item = model->item(row, column);
-    return item ? item->text() : QString();
-}
-
-} // namespace
-
-namespace {
 
 // Hands a finished cell edit to the window instead of writing it: the window
 // checks it and either applies it as a command or puts the old text back.
@@ -102,10 +95,10 @@ private:
 
 void Widget::reset_header_and_orders()
 {
-    for (int column = 0; column < columns; ++column)
+    for (int column = 0; column < tonara::harmonic_columns; ++column)
         harmonic_model->setHorizontalHeaderItem(
             column, new QStandardItem(tonara::pick(column_headers[column])));
-    for (int column = 0; column < columns; ++column)
+    for (int column = 0; column < tonara::harmonic_columns; ++column)
         ui->tableView->setColumnWidth(column, column_width);
     add_dialog.fill_order_list();
 }
@@ -134,7 +127,8 @@ void Widget::on_add_signal_clicked()
 
 void Widget::show_new_row(int row)
 {
-    const QModelIndex index = harmonic_model->index(row, 0);
+    const QModelIndex index =
+        harmonic_model->index(row, tonara::column_index(harmonic_column::order));
     ui->tableView->setCurrentIndex(index);
     ui->tableView->selectRow(row);
     ui->tableView->scrollTo(index);
@@ -162,23 +156,30 @@ void Widget::replace_table(const QList<QStringList> &rows, const QString &text)
 
 void Widget::edit_cell(int row, int column, const QString &text)
 {
-    if (row < 0 || row >= harmonic_model->rowCount() || column < 0 || column >= columns)
+    if (row < 0 || row >= harmonic_model->rowCount() || column < 0
+        || column >= tonara::harmonic_columns)
         return;
-    const QString before = cell_text(harmonic_model, row, column);
+    const harmonic_column field = harmonic_column(column);
+    const QString before = cell_text(*harmonic_model, row, field);
     QString after = text;
     tonara::entry_problem problem = tonara::entry_problem::none;
-    if (column == 0) {
+    switch (field) {
+    case harmonic_column::order: {
         QList<int> other_orders;
         for (int r = 0; r < harmonic_model->rowCount(); ++r)
             if (r != row)
-                other_orders << cell_text(harmonic_model, r, 0).toInt(nullptr, 10);
+                other_orders << row_value(*harmonic_model, r).order;
         int order = 0;
         problem = tonara::check_order_entry(text, other_orders, &order);
         after = QString::number(order); // as the order list writes it
-    } else if (column == 1) {
-        problem = tonara::check_harmonic_entry(QStringLiteral("0"), text);
-    } else {
-        problem = tonara::check_harmonic_entry(text, QStringLiteral("100"));
+        break;
+    }
+    case harmonic_column::proportion:
+        problem = tonara::check_proportion_entry(text);
+        break;
+    case harmonic_column::phase:
+        problem = tonara::check_phase_entry(text);
+        break;
     }
     if (problem != tonara::entry_problem::none) {
         // The model was never written: the old text is still in the cell.
@@ -189,5 +190,5 @@ void Widget::edit_cell(int row, int column, const QString &text)
     }
     if (after == before)
         return;
-    document.history().push(make_cell_command(document, add_dialog, row, column, before, after));
+    document.history().push(make_cell_command(document, add_dialog, row, field, before, after));
 }

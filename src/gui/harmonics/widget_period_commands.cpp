@@ -8,6 +8,7 @@
 #include "core/shapes/shape_fit.h"
 #include "core/signal/harmonic_analysis.h"
 #include "core/signal/synthesis.h"
+#include "gui/harmonics/harmonic_cells.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -145,8 +146,7 @@ void Widget::fit_one_period()
     }
     QList<QStringList> rows;
     for (const tonara::harmonic_value &row : fit.rows)
-        rows << QStringList{QString::number(row.order), tonara::proportion_text(row.proportion),
-                            QString::number(row.phase)};
+        rows << written_texts(row);
     // One undo step: the table, and the table's synthesis marked as the fit
     // of this period (an edit of the table drops the mark).
     const QString text = tonara::pick(fit_undo_text);

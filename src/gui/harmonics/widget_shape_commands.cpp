@@ -6,6 +6,7 @@
 #include "core/common/text_pair.h"
 #include "core/signal/harmonic_analysis.h"
 #include "gui/harmonics/formula_dialog.h"
+#include "gui/harmonics/harmonic_cells.h"
 #include "gui/harmonics/shape_dialog.h"
 
 #include <QMenu>
@@ -48,7 +49,6 @@ void Widget::run_fit_dialog(table_fit_dialog *&dialog, table_fit_dialog *(*make)
         return;
     QList<QStringList> rows;
     for (const tonara::harmonic_value &row : dialog->rows())
-        rows << QStringList{QString::number(row.order), tonara::proportion_text(row.proportion),
-                            QString::number(row.phase)};
+        rows << written_texts(row);
     replace_table(rows, dialog->undo_text());
 }

@@ -2,6 +2,7 @@
 // call the pure computation and paint its result.
 #include "gui/app/widget.h"
 
+#include "gui/harmonics/harmonic_cells.h"
 #include "plot/plot_render.h"
 
 #include <QRect>
@@ -22,13 +23,8 @@ int Widget::synthesize_wave()
 {
     std::vector<tonara::harmonic_value> &rows = table_rows;
     rows.clear();
-    for (int r = 0; r < harmonic_model->rowCount(); ++r) {
-        auto text = [&](int column) {
-            const QStandardItem *item = harmonic_model->item(r, column);
-            return item ? item->text() : QString();
-        };
-        rows.push_back(tonara::convert_row(text(0), text(1), text(2)));
-    }
+    for (int r = 0; r < harmonic_model->rowCount(); ++r)
+        rows.push_back(row_value(*harmonic_model, r));
     synthesizer.synthesize(rows, wave_data.data());
     draw_plots(wave_data.data(), tonara::sample_count);
     // Once the window has had its turn, ready the memory of the next edit.
