@@ -11,7 +11,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$(mkdir -p "${1:-$root/build/windows}" && cd "${1:-$root/build/windows}" && pwd)"
-bash "$root/scripts/setup-windows.sh"
+bash "$root/scripts/setup.sh" --windows
 started=$SECONDS
 
 # unpack ARCHIVE FOLDER INSIDE VARIABLE: ARCHIVE into OUT/FOLDER, once per
