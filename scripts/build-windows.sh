@@ -40,7 +40,7 @@ cmake -S "$root" -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
   -DTONARA_MUPARSER_WINDOWS="$muparser" -DTONARA_QWT_WINDOWS="$qwt" >/dev/null
 cmake --build "$out/cmake" -j"$(nproc)" --target tonara tonara-cli tonara-cli-render
 
-version="$(sed -n 's/^project(tonara VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+version="$(cat "$out/cmake/tonara-version.txt")"
 name="tonara-$version-win64"
 stage="$out/stage/$name"
 rm -rf "$out/stage" && mkdir -p "$stage"

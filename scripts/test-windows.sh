@@ -45,7 +45,7 @@ if [ -z "${TONARA_UNDER_XVFB:-}" ]; then
   TONARA_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$linux_cli"
 fi
 
-version="$(sed -n 's/^project(tonara VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+version="$(cat "$out/cmake/tonara-version.txt")"
 name="tonara-$version-win64"
 work="$out/check"
 rm -rf "$work" "$out/shots" && mkdir -p "$work" "$out/shots"
