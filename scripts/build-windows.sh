@@ -35,8 +35,7 @@ muparser="$out/libs/opt/tonara-muparser-mingw64"
 qwt="$out/libs/opt/tonara-qwt-mingw64"
 
 echo "== cross-building tonara.exe and tonara-cli.exe (with tonara-cli-render.exe, its render command)"
-cmake -S "$root" -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DTONARA_QT_WINDOWS="$qt" \
+cmake -S "$root" --preset windows -B "$out/cmake" -DTONARA_QT_WINDOWS="$qt" \
   -DTONARA_MUPARSER_WINDOWS="$muparser" -DTONARA_QWT_WINDOWS="$qwt" >/dev/null
 cmake --build "$out/cmake" -j"$(nproc)" --target tonara tonara-cli tonara-cli-render
 

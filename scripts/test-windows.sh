@@ -34,7 +34,7 @@ if [ -z "${TONARA_UNDER_XVFB:-}" ]; then
   fi
   if [ ! -x "$linux_cli" ] && [ -z "${1:-}" ]; then
     bash "$root/scripts/setup.sh"
-    cmake -S "$root" -B "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+    cmake -S "$root" --preset test > /dev/null
     cmake --build "$root/build/test" -j"$(nproc)" --target tonara-cli
   fi
   [ -x "$linux_cli" ] || { echo "test-windows: no Linux tonara-cli at $linux_cli" >&2; exit 1; }
