@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Tonara and runs every CTest suite twice: a plain build, then one with
+# Checks the format of the changed C++ lines (scripts/check-format.sh), then
+# builds Tonara and runs every CTest suite twice: a plain build, then one with
 # AddressSanitizer and UndefinedBehaviorSanitizer. Between them the Windows
 # build is made and tried under Wine beside the plain one; last, each fuzz
 # target runs for 30 s (scripts/fuzz.sh). Exits non-zero on any failure.
@@ -7,6 +8,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh" --test
 jobs="$(nproc)"
+
+echo "== format of the changed lines"
+bash "$root/scripts/check-format.sh"
 
 run_suite() { # configure preset (CMakePresets.json), whose folder is build/<preset>
   local dir="$root/build/$1"
