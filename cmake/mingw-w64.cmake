@@ -3,9 +3,11 @@
 # built with it, and the win32-thread variant lacks std::thread and friends.
 # No system-wide alternative needs changing.
 #
+#   cmake --preset windows      (the libraries unpacked by scripts/build-windows.sh), or
 #   cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 #         -DTONARA_QT_WINDOWS=/path/to/opt/tonara-qt5-mingw64 \
-#         -DTONARA_MUPARSER_WINDOWS=/path/to/opt/tonara-muparser-mingw64
+#         -DTONARA_MUPARSER_WINDOWS=/path/to/opt/tonara-muparser-mingw64 \
+#         -DTONARA_QWT_WINDOWS=/path/to/opt/tonara-qwt-mingw64
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

@@ -1,4 +1,5 @@
 # The Debian package, made from the build tree by:  cpack -G DEB
+# (the Windows packages are at the end)
 # Its library dependencies are read from the binaries (dpkg-shlibdeps, part of
 # dpkg-dev); the font for the Chinese texts is only recommended, since the
 # window works, with empty boxes for those texts, without it.
@@ -49,4 +50,14 @@ figures to scripts and notebooks, on numpy arrays.")
 endif()
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# On Windows: the portable zip and the per-user installer, both of the
+# installed folder (cmake/windows-package.cmake), named tonara-VERSION-win64.zip
+# and tonara-VERSION-win64-setup.exe. The installer is our own script, not
+# CPack's stock one.
+if(WIN32)
+  set(CPACK_GENERATOR ZIP NSIS)
+  set(CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/packaging/windows)
+  set(CPACK_TONARA_NSI ${PROJECT_SOURCE_DIR}/packaging/windows/tonara.nsi)
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/windows/cpack-options.cmake)
+endif()
 include(CPack)

@@ -10,7 +10,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh" --test
 build="$root/build/bench"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTONARA_BENCHMARKS=ON >/dev/null
+cmake -S "$root" --preset bench >/dev/null
 cmake --build "$build" --target tonara_bench tonara_gui_bench tonara_fit_bench -j"$(nproc)" >/dev/null
 status=0
 "$build/bench/tonara_bench" "$@" || status=1

@@ -17,7 +17,7 @@ unset PYTHONPATH
 export PIP_NO_INDEX=1 PIP_NO_CACHE_DIR=1 PIP_DISABLE_PIP_VERSION_CHECK=1
 export TONARA_CMAKE_BUILD_DIR="$build_dir"
 
-version=$(sed -n 's/^project(tonara VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+version=$(cat "$build_dir/tonara-version.txt")
 
 check_module() { # PYTHON INSTALLED_UNDER
   (cd "$work" && "$1" - "$2" "$version" <<'PY'

@@ -23,8 +23,7 @@ build="$root/build/fuzz"
 targets=(wvt_reader csv_reader csv_layout entry_fields wvt_round_trip piecewise_readers table_reader)
 
 bash "$root/scripts/setup.sh" --test
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DTONARA_FUZZERS=ON \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" --preset fuzz >/dev/null # clang, as libFuzzer needs
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"

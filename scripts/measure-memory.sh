@@ -12,7 +12,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath "${BUILD:-$root/build/release}")"
 if [ -z "${BUILD:-}" ]; then
   bash "$root/scripts/setup.sh"
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S "$root" --preset release -B "$build" >/dev/null
   cmake --build "$build" --target tonara-cli -j"$(nproc)" >/dev/null
 fi
 cli="$build/src/cli/tonara-cli"

@@ -13,7 +13,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath "${BUILD:-$root/build/bench}")"
 runs="${RUNS:-9}"
 if [ -z "${BUILD:-}" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTONARA_BENCHMARKS=ON >/dev/null
+  cmake -S "$root" --preset bench -B "$build" >/dev/null
   cmake --build "$build" --target tonara tonara_bare_window tonara_map_wait tonara_gui_bench -j"$(nproc)" >/dev/null
 fi
 if [ -z "${TONARA_IN_XVFB:-}" ]; then

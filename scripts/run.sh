@@ -12,7 +12,7 @@ if [ "${1:-}" = "--headless" ]; then
 fi
 bash "$root/scripts/setup.sh"
 
-cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$root" --preset release >/dev/null
 cmake --build "$root/build/release" -j"$(nproc)" --target tonara
 
 workdir="$root/build/run"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds and packs Tonara for Windows (build-windows.sh), then tries what
-# a Windows user gets under Wine: the executables as unpacked from the zip, the
-# installer and its uninstaller. The reference is the Linux tonara-cli:
+# a Windows user gets under Wine. CTest runs the Windows test suites through
+# Wine (the build's emulator); this script does what CTest cannot: the
+# executables as unpacked from the zip beside the Linux tonara-cli, the window
+# under Xvfb, the installer and its uninstaller.
 #
 #   bash scripts/test-windows.sh [LINUX_TONARA_CLI]   # default build/test/src/cli/tonara-cli, built when missing
 #
@@ -19,13 +21,6 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 linux_cli="$(realpath -m "${1:-$root/build/test/src/cli/tonara-cli}")"
 out="$root/build/windows"
 
-# The test suites of the pure computation (numbers, file texts and readers,
-# synthesis, transform, plot geometry, figures, harmonic rules) also run as
-# Windows programs: the C runtime there is another one, with its own maths
-# and its own German locale.
-core_suites=(tst_number_text tst_wvt_format tst_csv_format tst_extreme_magnitudes tst_synthesis
-             tst_transform tst_plot_geometry tst_waveform_figures tst_harmonic_rules tst_shape_fit)
-
 if [ -z "${TONARA_UNDER_XVFB:-}" ]; then
   archive="${TONARA_QT_ARCHIVE:-$root/../shared/toolchains/qt5.15.8-mingw64.tar.xz}"
   if [ ! -f "$archive" ] && [ -z "${TONARA_REQUIRE_WINDOWS:-}" ]; then
@@ -33,19 +28,18 @@ if [ -z "${TONARA_UNDER_XVFB:-}" ]; then
     exit 0
   fi
   if [ ! -x "$linux_cli" ] && [ -z "${1:-}" ]; then
-    bash "$root/scripts/setup.sh"
-    cmake -S "$root" -B "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+    bash "$root/scripts/setup.sh" --windows
+    cmake -S "$root" --preset test > /dev/null
     cmake --build "$root/build/test" -j"$(nproc)" --target tonara-cli
   fi
   [ -x "$linux_cli" ] || { echo "test-windows: no Linux tonara-cli at $linux_cli" >&2; exit 1; }
   bash "$root/scripts/build-windows.sh" "$out"
-  cmake --build "$out/cmake" -j"$(nproc)" --target "${core_suites[@]}"
   # One X server for the whole run: Wine wants a display even for console
   # programs now and then, and the window needs one.
   TONARA_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$linux_cli"
 fi
 
-version="$(sed -n 's/^project(tonara VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+version="$(cat "$out/cmake/tonara-version.txt")"
 name="tonara-$version-win64"
 work="$out/check"
 rm -rf "$work" "$out/shots" && mkdir -p "$work" "$out/shots"
@@ -272,20 +266,14 @@ for input in linux-square.wvt linux-phases.wvt scope.csv; do
   fi
 done
 
-echo "== test suites as Windows programs"
-mkdir -p suites
-cp "$app"/*.dll "$out/qt/opt/tonara-qt5-mingw64/bin/Qt5Test.dll" suites/
-cp -r "$app/platforms" suites/
-for suite in "${core_suites[@]}"; do
-  find "$out/cmake/tests" -name "$suite.exe" -exec cp {} suites/ \;
-  (cd suites && QT_QPA_PLATFORM=offscreen wine "./$suite.exe" -o "$suite.txt,txt" > /dev/null 2>&1) || true
-  totals="$(tr -d '\r' < "suites/$suite.txt" 2>/dev/null | grep '^Totals:' || true)"
-  if echo "$totals" | grep ' 0 failed' > /dev/null; then
-    pass "$suite: $totals"
-  else
-    fail "$suite: ${totals:-no result}"; tr -d '\r' < "suites/$suite.txt" 2>/dev/null | grep -A2 '^FAIL' | head -n 9 || true
-  fi
-done
+echo "== test suites as Windows programs (CTest, under Wine)"
+# The build's emulator (cmake/wine-run.sh.in) runs them in this prefix, with
+# the DLL folders on Wine's search path.
+if (cd "$out/cmake" && ctest -j"$(nproc)" --output-on-failure > "$work/ctest.log" 2>&1); then
+  pass "$(grep 'tests passed' "$work/ctest.log")"
+else
+  fail "the Windows test suites:"; grep -E 'tests passed|Failed|\*\*\*' "$work/ctest.log" | head -n 20 || true
+fi
 
 echo "== tonara.exe"
 exe_check() { # file, wanted subsystem text

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Tonara and runs every CTest suite twice: a plain build, then one with
+# Checks the format of the changed C++ lines (scripts/check-format.sh), then
+# builds Tonara and runs every CTest suite twice: a plain build, then one with
 # AddressSanitizer and UndefinedBehaviorSanitizer. Between them the Windows
 # build is made and tried under Wine beside the plain one; last, each fuzz
 # target runs for 30 s (scripts/fuzz.sh). Exits non-zero on any failure.
@@ -8,15 +9,18 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh" --test
 jobs="$(nproc)"
 
-run_suite() { # build-dir, extra cmake options...
-  local dir="$1"; shift
-  cmake -S "$root" -B "$dir" "$@" >/dev/null
+echo "== format of the changed lines"
+bash "$root/scripts/check-format.sh"
+
+run_suite() { # configure preset (CMakePresets.json), whose folder is build/<preset>
+  local dir="$root/build/$1"
+  cmake -S "$root" --preset "$1" >/dev/null
   cmake --build "$dir" -j"$jobs"
   (cd "$dir" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
 }
 
 echo "== plain build"
-run_suite "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite test
 
 echo "== Windows build under Wine"
 windows_start=$SECONDS
@@ -27,7 +31,7 @@ echo "== sanitizer build"
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
-run_suite "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DTONARA_SANITIZE=ON
+run_suite asan
 
 echo "== fuzz smoke"
 bash "$root/scripts/fuzz.sh" 30

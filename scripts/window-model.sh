@@ -6,7 +6,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/model"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake -S "$root" --preset model > /dev/null
 cmake --build "$build" -j"$(nproc)" --target tst_window_model
 export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$build/model-config" XDG_DATA_HOME="$build/model-data"
 TONARA_MODEL_SEEDS="${1:-50}" TONARA_MODEL_STEPS="${2:-400}" "$build/tests/app/tst_window_model"

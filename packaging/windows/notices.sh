@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Puts the licence notices of every DLL in a Windows stage folder beside them:
 # THIRD-PARTY-NOTICES.txt and the full texts in licenses\, taken from the
-# Debian packages the DLLs come from (muParser's and Qwt's the build script
+# Debian packages the DLLs come from (muParser's and Qwt's cmake/windows-package.cmake
 # adds from their own archive). Fails when a DLL has no known notice,
 # so that a new dependency cannot ship without its licence.
 #

@@ -1,5 +1,6 @@
 ; The Tonara installer: a per-user install (no administrator rights), a
 ; Start-menu entry, the .wvt file type and an uninstaller.
+; Made by cpack -G NSIS (NSIS.template.in gives VERSION, STAGE and OUTFILE), or by hand:
 ; makensis -DVERSION=1.10 -DSTAGE=<folder of the portable zip> -DOUTFILE=<setup.exe> tonara.nsi
 ; Tonara is a 64-bit program, so is its installer (it also runs where Wine
 ; has no 32-bit side).

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Fails when a C++ line changed since the base is not formatted as
+# .clang-format says; lines nobody touched are left alone. The base is where
+# the branch left its upstream when it has one, else the commit before HEAD
+# (in CI's fresh clone: the last commit's change). Uncommitted changes count
+# too. Outside a git checkout, or with no earlier commit, it skips.
+#   bash scripts/check-format.sh [BASE]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  echo "check-format: not a git checkout; skipped"
+  exit 0
+fi
+base="${1:-}"
+if [ -z "$base" ]; then
+  if upstream="$(git rev-parse --abbrev-ref --symbolic-full-name '@{upstream}' 2>/dev/null)"; then
+    base="$(git merge-base HEAD "$upstream")"
+  elif git rev-parse --verify -q 'HEAD~1^{commit}' >/dev/null; then
+    base=HEAD~1
+  else
+    echo "check-format: no earlier commit to compare with; skipped"
+    exit 0
+  fi
+fi
+# git clang-format ends with status 0 either way: its diff is the verdict.
+binary="$(command -v clang-format-14 || command -v clang-format)"
+changes="$(git clang-format --binary "$binary" --diff --extensions cpp,h "$base" -- \
+  src tests bench fuzz python)"
+if [ -n "$changes" ] && [[ "$changes" != "no modified files to format" ]] &&
+   [[ "$changes" != "clang-format did not modify any files" ]]; then
+  echo "$changes"
+  echo "check-format: the lines above, changed since $(git rev-parse --short "$base"), are not formatted" \
+       "as .clang-format says; git clang-format $(git rev-parse --short "$base") formats them" >&2
+  exit 1
+fi
+echo "check-format: the lines changed since $(git rev-parse --short "$base") are formatted"
