@@ -8,13 +8,18 @@ namespace tonara {
 
 // The table's columns. The window's model, its cells, the add dialog's texts
 // and the recovery copy all keep a row's fields in this order.
-enum class harmonic_column { order, proportion, phase };
+enum class harmonic_column {
+    order,
+    proportion,
+    phase
+};
 constexpr int harmonic_columns = 3;
 
 constexpr int column_index(harmonic_column column) { return int(column); }
 
 // One row of the harmonic table after conversion of its texts.
-struct harmonic_value {
+struct harmonic_value
+{
     int order = 0;
     double proportion = 0.0; // per cent of full scale
     int phase = 0;           // degrees, already reduced modulo 360
