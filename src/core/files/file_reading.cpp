@@ -1,5 +1,7 @@
 #include "core/files/file_reading.h"
 
+#include "core/files/csv_text.h"
+
 #include <algorithm>
 #include <vector>
 
