@@ -44,6 +44,8 @@ QString path_arg(const py::object &path_object)
     return file_name_from_bytes(QByteArray(bytes.data(), int(bytes.size())));
 }
 
+namespace {
+
 // Why the system would not open path for reading, or for writing into its
 // folder, as (errno, strerror); (0, None) when it would.
 std::pair<int, std::string> system_cause(const py::object &path, bool writing)
@@ -53,6 +55,8 @@ std::pair<int, std::string> system_cause(const py::object &path, bool writing)
         return {0, std::string()};
     return {cause[0].cast<int>(), cause[1].cast<std::string>()};
 }
+
+} // namespace
 
 file_error system_file_error(const std::string &message, const py::object &path, bool writing)
 {
@@ -102,6 +106,8 @@ std::string span(long long lowest, long long highest)
 
 // --- harmonics -------------------------------------------------------------
 
+namespace {
+
 bool is_harmonic(const py::handle &item) { return py::isinstance(item, module_attr("Harmonic")); }
 
 // What a field of the add dialog would hold for a Python value: whole numbers
@@ -126,6 +132,8 @@ std::string row_note(std::size_t index, const py::handle &row)
 {
     return "in harmonic row " + std::to_string(index) + ": " + std::string(py::repr(row));
 }
+
+} // namespace
 
 bool is_row(const py::handle &item)
 {

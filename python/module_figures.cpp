@@ -13,6 +13,8 @@
 
 namespace tonara::python {
 
+namespace {
+
 // Counts stay integers; every other number is a float, so a value keeps its
 // type whatever it happens to be.
 py::object to_python(const QJsonValue &value, const QString &key)
@@ -48,6 +50,8 @@ py::object to_python(const QJsonValue &value, const QString &key)
     return py::none();
 }
 
+} // namespace
+
 py::dict figures(const py::object &given, const py::object &highest_object, const py::object &periods_object)
 {
     const int highest = int(whole_number_arg(highest_object, "harmonics", 1, max_reported_harmonic,
@@ -78,6 +82,8 @@ py::dict figures(const py::object &given, const py::object &highest_object, cons
 
 // --- analysis --------------------------------------------------------------
 
+namespace {
+
 [[noreturn]] void raise_analysis_error(const std::string &message, const py::object &nearest,
                                        const py::object &differing, const py::object &largest)
 {
@@ -85,6 +91,8 @@ py::dict figures(const py::object &given, const py::object &highest_object, cons
     PyErr_SetObject(type.ptr(), type(message, nearest, differing, largest).ptr());
     throw py::error_already_set();
 }
+
+} // namespace
 
 // tonara-cli analyse: the table that writes exactly the samples of a
 // synthesised file, or the nearest one when asked.

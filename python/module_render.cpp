@@ -15,6 +15,8 @@
 
 namespace tonara::python {
 
+namespace {
+
 // Text in images needs the graphics system, which needs an application
 // object. Made once, as tonara-cli makes it: the offscreen platform unless
 // the environment names another, text at 96 dots per inch.
@@ -88,6 +90,8 @@ QSize view_size_arg(const py::object &size)
         throw py::value_error("size must be " + range);
     return QSize(int(width), int(height));
 }
+
+} // namespace
 
 py::array_t<std::uint8_t> render(const py::object &given, const py::object &scale_object, const std::string &view,
                                  const py::object &size_object)

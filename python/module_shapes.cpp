@@ -12,6 +12,8 @@ namespace tonara::python {
 
 // --- shapes as tables ------------------------------------------------------
 
+namespace {
+
 py::array_t<double> array_of(const std::vector<double> &values)
 {
     py::array_t<double> out = new_samples(values.size());
@@ -47,6 +49,8 @@ table_fit table_fit_of(const shape_table &fit)
     out.wave = array_of(fit.wave);
     return out;
 }
+
+} // namespace
 
 table_fit shape_call(const std::string &name, const py::kwargs &given)
 {
@@ -108,6 +112,8 @@ table_fit formula_call(const std::string &text, int orders, bool sigma)
 
 // --- one period out of a record of many -------------------------------------
 
+namespace {
+
 // None or "auto": found from the record; a number: about that many periods.
 period_options period_options_arg(const py::object &periods)
 {
@@ -151,6 +157,8 @@ py::dict period_figures(const extracted_period &period)
     figures["range_max"] = period.range_max;
     return figures;
 }
+
+} // namespace
 
 record_period period_call(const py::object &given, const py::object &periods)
 {
