@@ -8,6 +8,8 @@ namespace tonara::python {
 
 // --- files -----------------------------------------------------------------
 
+namespace {
+
 // How a CSV file is read, as tonara-cli's --layout and --column say it.
 csv_options csv_arg(const py::object &layout, const py::object &column, waveform_kind kind)
 {
@@ -36,6 +38,8 @@ csv_options csv_arg(const py::object &layout, const py::object &column, waveform
     return options;
 }
 
+} // namespace
+
 void warn(const QString &message, PyObject *category)
 {
     if (PyErr_WarnEx(category, utf8(message).c_str(), 1) != 0)
@@ -55,17 +59,12 @@ waveform_file read_file(const py::object &path_object, const py::object &layout,
     }
     const std::string name = shown_name(shown);
     // The reasons tonara-cli gives, in the same words.
-    if (file.kind == waveform_kind::none)
-        throw file_error(name + ": not read: the name contains neither .wvt nor .csv");
-    if (!file.readable)
-        throw system_file_error("cannot read " + name + ": " + utf8(file.reason), path_object, false);
-    if (file.kind == waveform_kind::csv && file.layout.refusal != csv_refusal::none)
-        throw file_error(name + ": not read: " + utf8(refusal_reason(file.layout, true)));
-    if (!file.accepted)
-        throw file_error(name + ": file error! ("
-                         + (file.kind == waveform_kind::csv ? "not a valid CSV file: " + utf8(file.reason)
-                                                            : std::string("not a valid .wvt file"))
-                         + ")");
+    if (!file.status.ok()) {
+        const std::string message = utf8(failure_message(QString::fromStdString(name), file.status));
+        if (file.status.problem == file_problem::unreadable)
+            throw system_file_error(message, path_object, false);
+        throw file_error(message);
+    }
     if (file.kind == waveform_kind::csv) {
         // Lines left unread are not an error, but a script should hear of them.
         const QString where = QString::fromStdString(name);
@@ -90,6 +89,8 @@ waveform_file read_file(const py::object &path_object, const py::object &layout,
 }
 
 // --- pickling a read file --------------------------------------------------
+
+namespace {
 
 py::object setting_state(const std::optional<output_setting> &setting)
 {
@@ -122,13 +123,17 @@ std::vector<double> doubles_from(const py::handle &state)
 
 constexpr int pickle_version = 1;
 
+} // namespace
+
 // Everything read from the file, so that an unpickled file needs the file no more.
 py::tuple file_state(const waveform_file &f)
 {
     const opened_waveform &o = f.file;
     const csv_layout &l = o.layout;
     return py::make_tuple(
-        pickle_version, f.path, int(o.kind), o.readable, utf8(o.reason), o.accepted, setting_state(o.frequency),
+        // The fields of a file read, as the first version of the state wrote them.
+        pickle_version, f.path, int(o.kind), o.status.problem != file_problem::unreadable,
+        utf8(o.status.detail), o.status.ok(), setting_state(o.frequency),
         setting_state(o.amplitude), setting_state(o.offset),
         o.length ? py::object(py::int_(*o.length)) : py::object(py::none()), doubles_state(o.samples),
         py::make_tuple(o.csv.count, py::bytes(o.csv.count_text), o.csv.present, doubles_state(o.csv.samples),
@@ -144,9 +149,11 @@ waveform_file file_from_state(const py::tuple &t)
         throw py::value_error("not the state of a tonara.WaveformFile of this version");
     opened_waveform o;
     o.kind = waveform_kind(t[2].cast<int>());
-    o.readable = t[3].cast<bool>();
-    o.reason = QString::fromStdString(t[4].cast<std::string>());
-    o.accepted = t[5].cast<bool>();
+    const QString detail = QString::fromStdString(t[4].cast<std::string>());
+    if (!t[3].cast<bool>())
+        o.status = problem_status(file_problem::unreadable, detail);
+    else if (!t[5].cast<bool>())
+        o.status = problem_status(o.kind == waveform_kind::csv ? file_problem::not_csv : file_problem::not_wvt, detail);
     o.frequency = setting_from(t[6]);
     o.amplitude = setting_from(t[7]);
     o.offset = setting_from(t[8]);

@@ -12,6 +12,8 @@
 
 namespace tonara::python {
 
+namespace {
+
 std::optional<double> setting_value(const std::optional<output_setting> &setting)
 {
     if (!setting)
@@ -136,6 +138,8 @@ void warn_device_rules(const QStringList &problems)
         warn(problem, category.ptr());
 }
 
+} // namespace
+
 py::bytes wvt_text(const py::object &source, const py::object &frequency, const py::object &amplitude,
                    const py::object &offset, const py::object &date, bool strict)
 {
@@ -153,14 +157,13 @@ void write_wvt(const py::object &path_object, const py::object &source, const py
     QStringList problems = device_name_problems(path);
     const std::string text = wvt_bytes(source, frequency, amplitude, offset, date, problems);
     check_device_rules(problems, strict);
-    QString reason;
-    bool saved = false;
+    file_status saved;
     {
         py::gil_scoped_release unlocked;
-        saved = save_atomically(path, text, reason);
+        saved = save_atomically(path, text);
     }
-    if (!saved)
-        throw system_file_error("cannot write " + shown_name(path_text(path_object)) + ": " + utf8(reason),
+    if (!saved.ok())
+        throw system_file_error(utf8(failure_message(QString::fromStdString(shown_name(path_text(path_object))), saved)),
                                 path_object, true);
     warn_device_rules(problems);
 }

@@ -7,10 +7,10 @@ namespace tonara::cli {
 
 bool write_output(const QString &path, std::string_view bytes, int &status)
 {
-    QString reason;
-    if (save_atomically(path, bytes, reason))
+    const file_status saved = save_atomically(path, bytes);
+    if (saved.ok())
         return true;
-    status = fail(exit_failed, QStringLiteral("cannot write %1: %2").arg(path, reason));
+    status = fail(exit_failed, failure_message(path, saved));
     return false;
 }
 
@@ -19,25 +19,8 @@ bool open_file(const QString &path, opened_waveform &file, int &status, const cs
     // A window that has read no file yet has no sample count to lend to a
     // .wvt file without a [length] line.
     file = open_waveform_file(path, waveform_kind_of(path), 0, csv);
-    if (file.kind == waveform_kind::none) {
-        status = fail(exit_failed,
-                      QStringLiteral("%1: not read: the name contains neither .wvt nor .csv").arg(path));
-        return false;
-    }
-    if (!file.readable) {
-        status = fail(exit_failed, QStringLiteral("cannot read %1: %2").arg(path, file.reason));
-        return false;
-    }
-    if (file.kind == waveform_kind::csv && file.layout.refusal != csv_refusal::none) {
-        status = fail(exit_failed, QStringLiteral("%1: not read: %2")
-                                       .arg(path, refusal_reason(file.layout, true)));
-        return false;
-    }
-    if (!file.accepted) {
-        const QString why = file.kind == waveform_kind::csv
-            ? QStringLiteral("not a valid CSV file: ") + file.reason
-            : QStringLiteral("not a valid .wvt file");
-        status = fail(exit_failed, QStringLiteral("%1: file error! (%2)").arg(path, why));
+    if (!file.status.ok()) {
+        status = fail(exit_failed, failure_message(path, file.status));
         return false;
     }
     if (file.kind != waveform_kind::csv)

@@ -70,15 +70,14 @@ bool read_harmonic_table(const command_line &line, std::vector<harmonic_value> &
     const bool from_stdin = path == QLatin1String("-");
     const QString shown = from_stdin ? QStringLiteral("standard input") : path;
     QFile in;
-    QString reason;
-    const bool opened = from_stdin
-        ? in.open(0, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle) // bounded: read_table_device
-        : open_regular_file(path, in, reason);
-    if (!opened && reason.isEmpty())
-        reason = in.errorString();
-    const table_lines table = opened ? read_table_device(in) : table_lines();
-    if (!table.read) {
-        status = fail(exit_failed, QStringLiteral("cannot read %1: %2").arg(shown, opened ? table.reason : reason));
+    file_status opened;
+    if (!from_stdin)
+        opened = open_regular_file(path, in);
+    else if (!in.open(0, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) // bounded: read_table_device
+        opened = problem_status(file_problem::unreadable, in.errorString());
+    const table_lines table = opened.ok() ? read_table_device(in) : table_lines{opened, {}};
+    if (!table.status.ok()) {
+        status = fail(exit_failed, failure_message(shown, table.status));
         return false;
     }
     QStringList texts, where;

@@ -3,6 +3,7 @@
 #include "core/common/device.h"
 #include "core/common/number_text.h"
 #include "core/files/csv_text.h"
+#include "core/files/file_status.h"
 
 #include <algorithm>
 #include <climits>
@@ -525,30 +526,7 @@ csv_contents read_csv_layout(std::string_view text, const csv_options &options, 
 
 QString refusal_reason(const csv_layout &layout, bool english)
 {
-    switch (layout.refusal) {
-    case csv_refusal::none:
-        break;
-    case csv_refusal::no_numbers:
-        return english ? QStringLiteral("no line holds only numbers (a decimal comma is not "
-                                        "read as a decimal point)")
-                       : QStringLiteral("没有只含数字的行（小数逗号不按小数点读取）");
-    case csv_refusal::no_sample_column:
-        return english ? QStringLiteral("no column holds samples: every numeric column is an "
-                                        "index or time axis")
-                       : QStringLiteral("没有采样值列：每个数字列都是序号或时间轴");
-    case csv_refusal::one_line:
-        return english ? QStringLiteral("only one line of numbers (line %1), no waveform")
-                             .arg(layout.first_line)
-                       : QStringLiteral("只有一行数字（第 %1 行），不是波形").arg(layout.first_line);
-    case csv_refusal::column_not_a_number:
-        return english ? QStringLiteral("field %1 of line %2 is not a number")
-                             .arg(layout.column)
-                             .arg(layout.refusal_line)
-                       : QStringLiteral("第 %2 行的第 %1 个字段不是数字")
-                             .arg(layout.column)
-                             .arg(layout.refusal_line);
-    }
-    return QString();
+    return problem_text(layout_status(layout), english);
 }
 
 QString data_line_count(const csv_layout &layout, bool english)

@@ -81,7 +81,7 @@ block_line classify_block_line(std::string_view line, const csv_layout &layout);
 // is a column of a table, not a count).
 bool has_written_count(std::string_view text);
 
-// Why a file was refused, in English or Chinese.
+// Why a file was refused, in English or Chinese (problem_text of its status).
 QString refusal_reason(const csv_layout &layout, bool english);
 
 // The lines of the block ("50000", or "more than 50000" when the text ended
