@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t siz
     const tonara::wvt_contents whole = tonara::read_wvt_text(text, previous_length);
     piece_device wvt_in(text, piece);
     const tonara::wvt_reading pieces = tonara::read_wvt_device(wvt_in, previous_length);
-    FUZZ_REQUIRE(pieces.read);
+    FUZZ_REQUIRE(pieces.status.problem != tonara::file_problem::unreadable);
     FUZZ_REQUIRE(pieces.contents.accepted == whole.accepted);
     FUZZ_REQUIRE(pieces.contents.frequency == whole.frequency);
     FUZZ_REQUIRE(pieces.contents.amplitude == whole.amplitude);
@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t siz
     const tonara::csv_samples &csv_whole = whole_contents.csv;
     piece_device csv_in(text, piece);
     const tonara::csv_reading csv = tonara::read_csv_device(csv_in);
-    FUZZ_REQUIRE(csv.read);
-    if (csv.accepted) {
+    FUZZ_REQUIRE(csv.status.problem != tonara::file_problem::unreadable);
+    if (csv.status.ok()) {
         FUZZ_REQUIRE(csv.layout.kind == whole_contents.layout.kind);
         FUZZ_REQUIRE(csv.layout.column == whole_contents.layout.column);
         FUZZ_REQUIRE(csv.csv.samples == csv_whole.samples);

@@ -57,11 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t siz
         return tonara::read_table_device(in);
     });
     const tonara::table_lines whole = tonara::split_table_text(text);
-    FUZZ_REQUIRE(table.read == whole.read);
-    FUZZ_REQUIRE(table.reason == whole.reason);
-    FUZZ_REQUIRE(table.read != !table.reason.isEmpty());
+    FUZZ_REQUIRE(table.status.ok() == whole.status.ok());
+    FUZZ_REQUIRE(table.status.detail == whole.status.detail);
+    FUZZ_REQUIRE(table.status.ok() == table.status.detail.isEmpty());
     FUZZ_REQUIRE(table.rows.size() == whole.rows.size());
-    if (!table.read) {
+    if (!table.status.ok()) {
         FUZZ_REQUIRE(table.rows.empty());
         return 0;
     }

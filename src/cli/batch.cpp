@@ -1,8 +1,9 @@
 #include "cli/batch.h"
 
-#include "cli/cli_support.h"
+#include "cli/cli_output.h"
 #include "core/files/file_access.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>

@@ -1,6 +1,8 @@
 // analyse: the harmonic table of a synthesised file, in the form synth
 // --table reads, so that a file can be composed again from what it holds.
-#include "cli/cli_support.h"
+#include "cli/cli_files.h"
+#include "cli/cli_options.h"
+#include "cli/cli_output.h"
 #include "cli/commands.h"
 
 #include "core/signal/harmonic_analysis.h"

@@ -1,6 +1,8 @@
 // convert: the .wvt file the window writes after opening a CSV file.
 #include "cli/batch.h"
-#include "cli/cli_support.h"
+#include "cli/cli_files.h"
+#include "cli/cli_options.h"
+#include "cli/cli_output.h"
 #include "cli/commands.h"
 
 namespace tonara::cli {

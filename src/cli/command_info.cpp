@@ -1,7 +1,9 @@
 // info: what the window shows of a waveform file, and the figures it does
 // not show: extremes, RMS, crest factor, harmonic levels and distortion.
 #include "cli/batch.h"
-#include "cli/cli_support.h"
+#include "cli/cli_files.h"
+#include "cli/cli_options.h"
+#include "cli/cli_output.h"
 #include "cli/commands.h"
 
 #include "core/common/device.h"

@@ -1,6 +1,8 @@
 // period: one period out of a captured record of many, resampled to the
 // device's sample count and written as the window writes a CSV-sourced file.
 #include "cli/batch.h"
+#include "cli/cli_files.h"
+#include "cli/cli_output.h"
 #include "cli/commands.h"
 #include "cli/period_support.h"
 

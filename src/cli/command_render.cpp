@@ -1,6 +1,8 @@
 // render: the plot image the window draws, for reports.
 #include "cli/batch.h"
-#include "cli/cli_support.h"
+#include "cli/cli_files.h"
+#include "cli/cli_harmonics.h"
+#include "cli/cli_output.h"
 #include "cli/commands.h"
 
 #include "core/output/output_entry.h"

@@ -1,6 +1,8 @@
 // shape, formula and fit: any period as an editable harmonic table, printed
 // as analyse prints one (or written as a .wvt file), with how close it comes.
-#include "cli/cli_support.h"
+#include "cli/cli_files.h"
+#include "cli/cli_options.h"
+#include "cli/cli_output.h"
 #include "cli/commands.h"
 #include "cli/period_support.h"
 

@@ -1,6 +1,8 @@
 // synth: the .wvt file of the fundamental plus harmonics, as the window
 // saves the waveform of its harmonic table.
-#include "cli/cli_support.h"
+#include "cli/cli_files.h"
+#include "cli/cli_harmonics.h"
+#include "cli/cli_output.h"
 #include "cli/commands.h"
 
 namespace tonara::cli {

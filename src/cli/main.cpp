@@ -5,7 +5,7 @@
 // every other command: render runs as tonara-cli-render, a program of its
 // own installed beside this one, with the same arguments.
 #include "cli/batch.h"
-#include "cli/cli_support.h"
+#include "cli/cli_output.h"
 #include "cli/commands.h"
 
 #include "build_info.h"

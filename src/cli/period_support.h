@@ -2,7 +2,7 @@
 // period out of a file's record, with the figures that say how it went.
 #pragma once
 
-#include "cli/cli_support.h"
+#include "cli/cli_options.h"
 #include "core/capture/period_extract.h"
 
 #include <QJsonObject>

@@ -2,7 +2,7 @@
 // the whole command line. A program of its own because only drawing needs the
 // graphics libraries.
 #include "cli/batch.h"
-#include "cli/cli_support.h"
+#include "cli/cli_output.h"
 #include "cli/commands.h"
 #include "core/files/file_access.h"
 

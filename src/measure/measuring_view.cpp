@@ -262,7 +262,9 @@ bool measuring_view::export_to(const QString &path, bool spectrum_data, QString 
         reason = pick(measure_text::unknown_type).arg(suffix);
         return false;
     }
-    return save_atomically(path, std::string_view(bytes.constData(), std::size_t(bytes.size())), reason);
+    const file_status saved = save_atomically(path, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    reason = saved.detail;
+    return saved.ok();
 }
 
 void measuring_view::ask_and_export(bool spectrum_data)

@@ -120,8 +120,8 @@ void tst_atomic_save::replaces_whole_file()
         write_file(path, previous_text);
     const std::string text = new_text(size) + "\r\r\n";
 
-    QString reason;
-    QVERIFY2(save_atomically(path, text, reason), qPrintable(reason));
+    const file_status saved = save_atomically(path, text);
+    QVERIFY2(saved.ok(), qPrintable(saved.detail));
     QCOMPARE(contents_of(path), QByteArray(text.data(), int(text.size())));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"wave.wvt"});
 }
@@ -152,18 +152,17 @@ void tst_atomic_save::interrupted_save_keeps_previous_file()
     write_file(path, previous_text);
     const std::string text = new_text(size);
 
-    QString reason;
-    bool saved = true;
+    file_status saved;
     bool limited = false;
     {
         const file_size_limit cap{rlim_t(limit)};
         limited = cap.set();
         if (limited)
-            saved = save_atomically(path, text, reason);
+            saved = save_atomically(path, text);
     }
     QVERIFY2(limited, "the file-size limit could not be lowered");
-    QVERIFY(!saved);
-    QCOMPARE(reason, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    QVERIFY(!saved.ok());
+    QCOMPARE(saved.detail, QString::fromLocal8Bit(std::strerror(EFBIG)));
     QCOMPARE(contents_of(path), previous_text);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"wave.wvt"});
 }
@@ -187,8 +186,9 @@ void tst_atomic_save::target_that_cannot_be_opened()
     write_file(dir.filePath("taken.wvt/inside"), previous_text);
     const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden);
 
-    QString told;
-    QVERIFY(!save_atomically(target.isEmpty() ? QString() : dir.filePath(target), "1,2,", told));
+    const file_status saved = save_atomically(target.isEmpty() ? QString() : dir.filePath(target), "1,2,");
+    const QString told = saved.detail;
+    QVERIFY(!saved.ok());
     QVERIFY(!told.isEmpty());
     if (!reason.isEmpty())
         QCOMPARE(told, reason);
@@ -243,9 +243,9 @@ void tst_atomic_save::special_target_stays_untouched()
     QCOMPARE(::stat(native.constData(), &before), 0);
     const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
 
-    QString told;
-    QVERIFY(!save_atomically(path, "1,2,", told));
-    QCOMPARE(told, reason);
+    const file_status saved = save_atomically(path, "1,2,");
+    QVERIFY(!saved.ok());
+    QCOMPARE(saved.detail, reason);
     struct stat after{};
     QCOMPARE(::stat(native.constData(), &after), 0);
     QCOMPARE(after.st_mode, before.st_mode);
@@ -275,8 +275,8 @@ void tst_atomic_save::long_names()
     const QString path = dir.filePath(name);
     if (existing)
         write_file(path, previous_text);
-    QString reason;
-    QVERIFY2(save_atomically(path, "1,2,", reason), qPrintable(reason));
+    const file_status saved = save_atomically(path, "1,2,");
+    QVERIFY2(saved.ok(), qPrintable(saved.detail));
     QCOMPARE(contents_of(path), QByteArray("1,2,"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
 }
@@ -290,8 +290,8 @@ void tst_atomic_save::link_and_permissions_kept()
     write_file(file, previous_text);
     QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     QVERIFY(QFile::link(file, link));
-    QString reason;
-    QVERIFY2(save_atomically(link, "1,2,", reason), qPrintable(reason));
+    const file_status saved = save_atomically(link, "1,2,");
+    QVERIFY2(saved.ok(), qPrintable(saved.detail));
     QCOMPARE(QFileInfo(link).symLinkTarget(), file);
     QCOMPARE(contents_of(file), QByteArray("1,2,"));
     struct stat node{};
@@ -320,8 +320,8 @@ void tst_atomic_save::leftovers_of_ended_processes_removed()
     for (const QString &name : kept + QStringList{ended})
         write_file(dir.filePath(name), previous_text);
 
-    QString reason;
-    QVERIFY2(save_atomically(dir.filePath("wave.wvt"), "1,2,3,", reason), qPrintable(reason));
+    const file_status saved = save_atomically(dir.filePath("wave.wvt"), "1,2,3,");
+    QVERIFY2(saved.ok(), qPrintable(saved.detail));
     QStringList expected = kept;
     expected.sort();
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);

@@ -422,7 +422,7 @@ void tst_csv_layout::line_budget()
     QBuffer buffer(&file);
     QVERIFY(buffer.open(QIODevice::ReadOnly));
     const csv_reading read = read_csv_device(buffer);
-    QVERIFY2(read.accepted, qPrintable(read.reason));
+    QVERIFY2(read.status.ok(), qPrintable(problem_text(read.status, true)));
     QCOMPARE(QString(layout_name(read.layout.kind)), layout);
     QCOMPARE(int(read.csv.samples.size()), samples);
     QCOMPARE(read.layout.kind == csv_layout_kind::written ? read.csv.present : read.layout.data_lines, lines);
@@ -436,7 +436,7 @@ void tst_csv_layout::long_block_counted_from_the_file()
     QBuffer buffer(&file);
     QVERIFY(buffer.open(QIODevice::ReadOnly));
     const csv_reading read = read_csv_device(buffer);
-    QVERIFY(read.accepted);
+    QVERIFY(read.status.ok());
     QCOMPARE(read.layout.data_lines, qint64(sample_count));
     QVERIFY(read.layout.more_lines);
     QCOMPARE(data_line_count(read.layout, true), QString("more than 32768"));
@@ -453,7 +453,7 @@ void tst_csv_layout::long_block_counted_from_the_file()
     // A block that never ends is read no further than the lines kept.
     endless_device endless("t,v\n", "0.001,-0.25\n");
     const csv_reading endless_read = read_csv_device(endless);
-    QVERIFY(endless_read.accepted);
+    QVERIFY(endless_read.status.ok());
     QVERIFY(endless_read.layout.more_lines);
     QCOMPARE(endless_read.layout.data_lines, qint64(sample_count));
     QVERIFY2(endless.handed_out() < 2 * 1024 * 1024, qPrintable(QString::number(endless.handed_out())));
@@ -463,7 +463,7 @@ void tst_csv_layout::long_block_counted_from_the_file()
     QBuffer cr_buffer(&cr_only);
     QVERIFY(cr_buffer.open(QIODevice::ReadOnly));
     const csv_reading cr_read = read_csv_device(cr_buffer);
-    QVERIFY2(cr_read.accepted, qPrintable(cr_read.reason));
+    QVERIFY2(cr_read.status.ok(), qPrintable(problem_text(cr_read.status, true)));
     QCOMPARE(int(cr_read.csv.samples.size()), 2000);
 }
 
@@ -489,10 +489,10 @@ void tst_csv_layout::block_cut_by_a_long_line()
     QBuffer buffer(&file);
     QVERIFY(buffer.open(QIODevice::ReadOnly));
     const csv_reading read = read_csv_device(buffer);
-    QVERIFY(read.read);
-    QCOMPARE(read.accepted, reason.isEmpty());
-    QCOMPARE(read.reason, reason);
-    if (read.accepted)
+    QVERIFY(read.status.problem != file_problem::unreadable);
+    QCOMPARE(read.status.ok(), reason.isEmpty());
+    QCOMPARE(problem_text(read.status, true), reason);
+    if (read.status.ok())
         QCOMPARE(int(read.csv.samples.size()), sample_count);
 }
 

@@ -129,12 +129,12 @@ void tst_file_reading::csv_reads_no_further_than_its_lines()
     QFETCH(QString, refusal);
     counting_device in(start, tail, gigabyte);
     const csv_reading read = read_csv_device(in);
-    QVERIFY(read.read);
-    QCOMPARE(read.accepted, refusal.isEmpty());
+    QVERIFY(read.status.problem != file_problem::unreadable);
+    QCOMPARE(read.status.ok(), refusal.isEmpty());
     if (refusal.isEmpty())
         QCOMPARE(read.csv.present, present);
     else
-        QCOMPARE(read.reason, refusal);
+        QCOMPARE(problem_text(read.status, true), refusal);
     // The lines kept, the line being read and the one piece beyond them.
     const qint64 bound = qint64(csv_text_limit) + csv_line_limit + 2 * 1024 * 1024;
     QVERIFY2(in.handed_out() <= bound, qPrintable(QString::number(in.handed_out())));
@@ -169,7 +169,7 @@ void tst_file_reading::wvt_reads_no_further_than_its_values()
     QFETCH(qint64, used);
     counting_device in(start, tail, gigabyte);
     const wvt_reading read = read_wvt_device(in, 0);
-    QVERIFY(read.read);
+    QVERIFY(read.status.problem != file_problem::unreadable);
     QCOMPARE(read.contents.accepted, accepted);
     // What the format uses, and at most the rest of the piece it lies in.
     QVERIFY2(in.handed_out() <= used + read_piece_size,
@@ -201,7 +201,7 @@ void tst_file_reading::pieces_read_as_the_whole_text()
             const wvt_contents whole = read_wvt_text(view(file), previous_length);
             counting_device in(file, QByteArray(1, ' '), file.size(), piece);
             const wvt_reading read = read_wvt_device(in, previous_length);
-            QVERIFY(read.read);
+            QVERIFY(read.status.problem != file_problem::unreadable);
             QCOMPARE(read.contents.accepted, whole.accepted);
             QCOMPARE(read.contents.samples, whole.samples);
             QCOMPARE(read.contents.frequency, whole.frequency);
@@ -211,7 +211,7 @@ void tst_file_reading::pieces_read_as_the_whole_text()
             const csv_samples whole = read_csv_layout(view(file)).csv;
             counting_device in(file, QByteArray(1, ' '), file.size(), piece);
             const csv_reading read = read_csv_device(in);
-            QVERIFY(read.accepted);
+            QVERIFY(read.status.ok());
             QCOMPARE(read.csv.samples, whole.samples);
             QCOMPARE(read.csv.count_text, whole.count_text);
             QCOMPARE(read.csv.present, whole.present);
@@ -240,12 +240,12 @@ void tst_file_reading::csv_line_length()
     const QByteArray file = "heading\n1,,,,,2\n" + line;
     counting_device in(file, " ", file.size(), 1000);
     const csv_reading read = read_csv_device(in);
-    QVERIFY(read.read);
-    QCOMPARE(read.accepted, accepted);
+    QVERIFY(read.status.problem != file_problem::unreadable);
+    QCOMPARE(read.status.ok(), accepted);
     if (accepted)
         QCOMPARE(read.csv.samples, (std::vector<double>{1, 2}));
     else
-        QCOMPARE(read.reason, QString("line 3 is longer than %1 bytes").arg(csv_line_limit));
+        QCOMPARE(read.status.detail, QString("line 3 is longer than %1 bytes").arg(csv_line_limit));
 }
 
 void tst_file_reading::file_past_two_gigabytes()
@@ -269,8 +269,8 @@ void tst_file_reading::file_past_two_gigabytes()
         QSKIP("the file system does not keep sparse files; not filling 2 GiB of disk");
     }
     const opened_waveform file = open_waveform_file(path, 0);
-    QVERIFY2(file.readable, qPrintable(file.reason));
-    QVERIFY(file.accepted);
+    QVERIFY2(file.status.problem != file_problem::unreadable, qPrintable(file.status.detail));
+    QVERIFY(file.status.ok());
     QCOMPARE(file.csv.present, 3);
     QCOMPARE(file.samples, (std::vector<double>{0.5, -0.25, 0.125}));
 }
@@ -315,11 +315,11 @@ void tst_file_reading::only_regular_files_are_read()
 
     const opened_waveform file = open_waveform_file(dir.filePath(name), 0);
     if (reason.isEmpty()) {
-        QVERIFY2(file.readable, qPrintable(file.reason));
+        QVERIFY2(file.status.problem != file_problem::unreadable, qPrintable(file.status.detail));
         QCOMPARE(file.samples, (std::vector<double>{1, 2}));
     } else {
-        QVERIFY(!file.readable);
-        QCOMPARE(file.reason, reason);
+        QVERIFY(file.status.problem == file_problem::unreadable);
+        QCOMPARE(file.status.detail, reason);
     }
 }
 
@@ -339,8 +339,8 @@ void tst_file_reading::fifo_without_writer_does_not_block()
             QFAIL("opening a FIFO waited for a writer");
         }
         const opened_waveform file = opened.get();
-        QVERIFY(!file.readable);
-        QCOMPARE(file.reason, QString("it is a FIFO, not a regular file"));
+        QVERIFY(file.status.problem == file_problem::unreadable);
+        QCOMPARE(file.status.detail, QString("it is a FIFO, not a regular file"));
     }
 }
 
@@ -372,7 +372,7 @@ void tst_file_reading::names_that_are_not_text()
     ::close(fd);
     const opened_waveform file = open_waveform_file(file_name_from_bytes(native), 0);
     ::unlink(native.constData()); // a name the directory's own removal cannot spell
-    QVERIFY2(file.readable, qPrintable(file.reason));
+    QVERIFY2(file.status.problem != file_problem::unreadable, qPrintable(file.status.detail));
     QCOMPARE(file.samples, (std::vector<double>{7, 8}));
 }
 

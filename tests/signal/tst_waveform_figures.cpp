@@ -471,9 +471,9 @@ void tst_waveform_figures::unreadable_file()
 {
     const opened_waveform file = open_waveform_file("/nonexistent/wave.wvt", 0);
     QCOMPARE(int(file.kind), int(waveform_kind::wvt));
-    QVERIFY(!file.readable);
-    QVERIFY(!file.accepted);
-    QVERIFY(!file.reason.isEmpty());
+    QVERIFY(file.status.problem == file_problem::unreadable);
+    QVERIFY(!file.status.ok());
+    QVERIFY(!file.status.detail.isEmpty());
     QVERIFY(file.samples.empty());
 }
 

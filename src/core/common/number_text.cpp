@@ -1,8 +1,10 @@
 #include "core/common/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
@@ -139,6 +141,90 @@ std::string_view read_number_text(std::string_view text, double &value)
         return {};
     value = negative ? -magnitude : magnitude;
     return text;
+}
+
+field_number read_field_number(std::string_view text)
+{
+    field_number result;
+    std::size_t at = 0;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    const std::size_t start = at;
+    int digits = 0;
+    int decimals = 0;
+    std::uint64_t mantissa = 0; // the digits as one whole number, while it is exact
+    while (at < text.size() && is_digit(text[at])) {
+        mantissa = mantissa * 10 + std::uint64_t(text[at] - '0');
+        ++at;
+        ++digits;
+    }
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        while (at < text.size() && is_digit(text[at])) {
+            mantissa = mantissa * 10 + std::uint64_t(text[at] - '0');
+            ++at;
+            ++decimals;
+        }
+    }
+    if (digits + decimals == 0)
+        return result;
+    long exponent = 0;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        bool below = false;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+            below = text[at] == '-';
+            ++at;
+        }
+        if (at >= text.size() || !is_digit(text[at]))
+            return result;
+        while (at < text.size() && is_digit(text[at])) {
+            if (exponent < 100000)
+                exponent = exponent * 10 + (text[at] - '0');
+            ++at;
+        }
+        if (below)
+            exponent = -exponent;
+    }
+    if (at != text.size())
+        return result;
+
+    // Up to 15 digits and a power of ten up to 22 are both exact doubles, so
+    // one division or multiplication rounds the number correctly: the value
+    // the full conversion below gives, at a fraction of its cost.
+    const long power = exponent - long(decimals);
+    if (digits + decimals <= 15 && power >= -22 && power <= 22) {
+        static constexpr double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const double whole = double(mantissa);
+        const double value = power < 0 ? whole / tens[-power] : whole * tens[power];
+        result.ok = true;
+        result.value = negative ? -value : value;
+        result.scale = int(power);
+        return result;
+    }
+
+    double value = 0.0;
+    const char *first = text.data() + start;
+    const char *last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
+    if (error == std::errc::result_out_of_range) {
+        if (exponent > 0 || digits > 308)
+            return result; // beyond a double
+        value = 0.0;       // below its smallest step
+    } else if (error != std::errc() || end != last) {
+        return result;
+    }
+    if (!std::isfinite(value))
+        return result;
+    result.ok = true;
+    result.value = negative ? -value : value;
+    result.scale = int(std::clamp(exponent - long(decimals), -400L, 400L));
+    return result;
 }
 
 int read_whole_int(std::string_view text)

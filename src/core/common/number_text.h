@@ -22,6 +22,19 @@ double read_whole_number(std::string_view text);
 // white space around it when it is a finite number, else empty (value 0).
 std::string_view read_number_text(std::string_view text, double &value);
 
+// A number that fills a CSV field exactly, C rules: sign, digits with an
+// optional point, optional exponent, nothing else, not even white space.
+// "1,5" is not one: a decimal comma is not guessed. A value beyond a double
+// is no number; one below its smallest step is 0. scale is the power of ten
+// of the last digit written: 2 decimals give -2.
+struct field_number
+{
+    bool ok = false;
+    double value = 0.0;
+    int scale = 0;
+};
+field_number read_field_number(std::string_view text);
+
 // The whole text (white space around it ignored) as a decimal int; 0 when it
 // is not one or lies beyond the int range.
 int read_whole_int(std::string_view text);

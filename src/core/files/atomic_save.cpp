@@ -242,7 +242,7 @@ void sync_directory(const QByteArray &directory)
 
 } // namespace
 
-bool save_atomically(const QString &path, std::string_view text, QString &reason)
+static bool save_or_say_why(const QString &path, std::string_view text, QString &reason)
 {
     if (path.isEmpty()) {
         reason = QCoreApplication::translate("QFile", "No file name specified");
@@ -361,7 +361,7 @@ void remove_leftovers(const QString &directory)
 
 } // namespace
 
-bool save_atomically(const QString &path, std::string_view text, QString &reason)
+static bool save_or_say_why(const QString &path, std::string_view text, QString &reason)
 {
     if (path.isEmpty()) {
         reason = QCoreApplication::translate("QFile", "No file name specified");
@@ -416,5 +416,13 @@ bool save_atomically(const QString &path, std::string_view text, QString &reason
 }
 
 #endif
+
+file_status save_atomically(const QString &path, std::string_view text)
+{
+    QString reason;
+    if (save_or_say_why(path, text, reason))
+        return file_status();
+    return problem_status(file_problem::unwritable, reason);
+}
 
 } // namespace tonara

@@ -4,14 +4,16 @@
 // directory of that name is refused and left as it is.
 #pragma once
 
+#include "core/files/file_status.h"
+
 #include <QString>
 
 #include <string_view>
 
 namespace tonara {
 
-// False with the reason when the file could not be written; the target is
-// then exactly as it was.
-bool save_atomically(const QString &path, std::string_view text, QString &reason);
+// unwritable with the reason when the file could not be written; the target
+// is then exactly as it was.
+file_status save_atomically(const QString &path, std::string_view text);
 
 } // namespace tonara

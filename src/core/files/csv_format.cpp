@@ -2,46 +2,13 @@
 
 #include "core/common/device.h"
 #include "core/common/number_text.h"
+#include "core/files/csv_text.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace tonara {
 namespace {
-
-// Walks the lines of a text, each without its LF and without the CR of a
-// CR LF pair.
-class line_reader
-{
-public:
-    explicit line_reader(std::string_view bytes) : rest_(bytes) {}
-
-    bool next(std::string_view &line)
-    {
-        if (rest_.empty())
-            return false;
-        const std::size_t end = rest_.find('\n');
-        line = rest_.substr(0, end);
-        rest_ = end == std::string_view::npos ? std::string_view() : rest_.substr(end + 1);
-        if (!line.empty() && line.back() == '\r' && end != std::string_view::npos)
-            line.remove_suffix(1);
-        return true;
-    }
-
-private:
-    std::string_view rest_;
-};
-
-std::string_view field(std::string_view line, int number)
-{
-    for (int skipped = 1; skipped < number; ++skipped) {
-        const std::size_t comma = line.find(',');
-        if (comma == std::string_view::npos)
-            return {};
-        line.remove_prefix(comma + 1);
-    }
-    return line.substr(0, line.find(','));
-}
 
 // From 2^52 on a double has no fraction left, and scaling it by 100000
 // would only round it or overflow to infinity.
@@ -89,20 +56,20 @@ void widen_range(const std::vector<double> &samples, double &range_min, double &
 csv_samples read_csv_text(std::string_view bytes, int column)
 {
     csv_samples csv;
-    line_reader lines(bytes);
+    lf_lines lines(bytes);
     std::string_view line;
     lines.next(line); // a heading, never used
     const bool has_second = lines.next(line);
     if (has_second) {
-        csv.count_text = std::string(field(line, 6));
+        csv.count_text = std::string(comma_field(line, 6));
         csv.count = std::clamp(read_whole_int(csv.count_text), 2, sample_count);
     }
     csv.samples.assign(std::size_t(csv.count), 0.0);
     if (has_second) {
-        csv.samples[0] = read_whole_number(field(line, column));
+        csv.samples[0] = read_whole_number(comma_field(line, column));
         csv.present = 1;
         while (csv.present < csv.count && lines.next(line))
-            csv.samples[std::size_t(csv.present++)] = read_whole_number(field(line, column));
+            csv.samples[std::size_t(csv.present++)] = read_whole_number(comma_field(line, column));
     }
     widen_range(csv.samples, csv.range_min, csv.range_max);
     return csv;

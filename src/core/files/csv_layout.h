@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/files/csv_format.h"
+#include "core/files/csv_text.h"
 
 #include <QString>
 
@@ -73,15 +74,6 @@ csv_contents read_csv_layout(std::string_view text, const csv_options &options =
 // A line after those read, for counting how far a data block goes on.
 enum class block_line { blank, data, other };
 
-// Where the first CR or LF at or after from is, or npos. A plain scan: a
-// search for either of two characters would look up each byte in a set.
-inline std::size_t find_line_end(std::string_view text, std::size_t from = 0)
-{
-    for (std::size_t i = from; i < text.size(); ++i)
-        if (text[i] == '\n' || text[i] == '\r')
-            return i;
-    return std::string_view::npos;
-}
 block_line classify_block_line(std::string_view line, const csv_layout &layout);
 
 // True when line 2 holds the count of the written layout: a whole number in
@@ -89,7 +81,7 @@ block_line classify_block_line(std::string_view line, const csv_layout &layout);
 // is a column of a table, not a count).
 bool has_written_count(std::string_view text);
 
-// Why a file was refused, in English or Chinese.
+// Why a file was refused, in English or Chinese (problem_text of its status).
 QString refusal_reason(const csv_layout &layout, bool english);
 
 // The lines of the block ("50000", or "more than 50000" when the text ended

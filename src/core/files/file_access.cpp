@@ -202,34 +202,38 @@ bool open_regular(const QString &path, QFile &file, QIODevice::OpenMode mode, bo
 
 } // namespace
 
-bool open_regular_file(const QString &path, QFile &file, QString &reason)
+file_status open_regular_file(const QString &path, QFile &file)
 {
-    return open_regular(path, file, QIODevice::ReadOnly | QIODevice::Unbuffered, false, reason);
+    QString reason;
+    if (open_regular(path, file, QIODevice::ReadOnly | QIODevice::Unbuffered, false, reason))
+        return file_status();
+    return problem_status(file_problem::unreadable, reason);
 }
 
-bool open_regular_file_for_update(const QString &path, QFile &file, bool create, QString &reason)
+file_status open_regular_file_for_update(const QString &path, QFile &file, bool create)
 {
-    return open_regular(path, file, QIODevice::ReadWrite | QIODevice::Unbuffered, create, reason);
+    QString reason;
+    if (open_regular(path, file, QIODevice::ReadWrite | QIODevice::Unbuffered, create, reason))
+        return file_status();
+    return problem_status(file_problem::unwritable, reason);
 }
 
-bool read_small_file(const QString &path, qint64 limit, QByteArray &bytes, QString &reason)
+file_status read_small_file(const QString &path, qint64 limit, QByteArray &bytes)
 {
     QFile in;
-    if (!open_regular_file(path, in, reason))
-        return false;
+    const file_status opened = open_regular_file(path, in);
+    if (!opened.ok())
+        return opened;
     // One byte past the limit tells a file that is too large from one that
     // just fits.
     bytes = in.read(limit + 1);
-    if (in.error() != QFileDevice::NoError) {
-        reason = in.errorString();
-        return false;
-    }
+    if (in.error() != QFileDevice::NoError)
+        return problem_status(file_problem::unreadable, in.errorString());
     if (bytes.size() > limit) {
-        reason = QStringLiteral("it is larger than %1 bytes").arg(limit);
         bytes.clear();
-        return false;
+        return problem_status(file_problem::unreadable, QStringLiteral("it is larger than %1 bytes").arg(limit));
     }
-    return true;
+    return file_status();
 }
 
 } // namespace tonara

@@ -3,6 +3,8 @@
 // pipe or a device.
 #pragma once
 
+#include "core/files/file_status.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -23,17 +25,18 @@ QByteArray utf8_with_name_bytes(const QString &text);
 // empty for a regular file; st_mode as stat gives it.
 QString node_kind_text(unsigned mode);
 
-// Opens path (links followed) for reading, unbuffered. False with the
+// Opens path (links followed) for reading, unbuffered: unreadable with the
 // reason when it cannot be opened or is not a regular file; a FIFO without
 // a writer or a device never makes this wait.
-bool open_regular_file(const QString &path, QFile &file, QString &reason);
+file_status open_regular_file(const QString &path, QFile &file);
 
 // The same for reading and writing in place (a settings file); with create,
-// a missing file is made. Nothing but a regular file is ever written.
-bool open_regular_file_for_update(const QString &path, QFile &file, bool create, QString &reason);
+// a missing file is made. Nothing but a regular file is ever written; what
+// cannot be opened is unwritable.
+file_status open_regular_file_for_update(const QString &path, QFile &file, bool create);
 
-// The whole of a small regular file (an icon): false with the reason when
-// it cannot be read or holds more than limit bytes, which are never read.
-bool read_small_file(const QString &path, qint64 limit, QByteArray &bytes, QString &reason);
+// The whole of a small regular file (an icon): unreadable with the reason
+// when it cannot be read or holds more than limit bytes, which are never read.
+file_status read_small_file(const QString &path, qint64 limit, QByteArray &bytes);
 
 } // namespace tonara

@@ -1,5 +1,7 @@
 #include "core/files/file_reading.h"
 
+#include "core/files/csv_text.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -83,7 +85,6 @@ csv_lines read_csv_lines(QIODevice &in)
                 result.long_line = lines + 1;
                 result.over_budget = over_budget && length <= std::size_t(csv_line_limit);
                 result.text.resize(line_start);
-                result.read = true;
                 return result;
             }
             if (end != std::string_view::npos) {
@@ -102,7 +103,7 @@ csv_lines read_csv_lines(QIODevice &in)
         }
     }
     if (source.failed()) {
-        result.reason = in.errorString();
+        result.status = problem_status(file_problem::unreadable, in.errorString());
         result.text.clear();
         return result;
     }
@@ -116,7 +117,6 @@ csv_lines read_csv_lines(QIODevice &in)
         }
         result.whole = result.rest.empty() && !source.failed();
     }
-    result.read = true;
     return result;
 }
 
@@ -133,9 +133,8 @@ csv_reading read_csv_device(QIODevice &in, const csv_options &options)
 {
     csv_reading result;
     const csv_lines lines = read_csv_lines(in);
-    result.read = lines.read;
-    result.reason = lines.reason;
-    if (!lines.read)
+    result.status = lines.status;
+    if (!lines.status.ok())
         return result;
     csv_contents contents = read_csv_layout(lines.text, options, lines.whole);
     result.layout = contents.layout;
@@ -155,20 +154,21 @@ csv_reading read_csv_device(QIODevice &in, const csv_options &options)
                                                           : layout.refusal != csv_refusal::column_not_a_number;
     }
     if (needed) {
-        result.reason = long_line_reason(lines);
+        // Where the line not taken starts: the lines before it are all kept.
+        result.status = problem_status(file_problem::not_csv, long_line_reason(lines), lines.long_line,
+                                       (long long)(lines.text.size()));
         result.layout.refusal = csv_refusal::none;
         result.csv = csv_samples();
         return result;
     }
     if (layout.refusal != csv_refusal::none) {
-        result.reason = refusal_reason(layout, true);
+        result.status = layout_status(layout);
         return result;
     }
     // A block longer than the lines read is not read on, not even to count
     // it: a capture of a million lines costs what its first lines cost.
     if (layout.kind != csv_layout_kind::written && layout.more_lines)
         result.layout.data_lines = std::min<long long>(layout.data_lines, sample_count);
-    result.accepted = true;
     return result;
 }
 
@@ -178,11 +178,12 @@ wvt_reading read_wvt_device(QIODevice &in, int previous_length)
     device_source source(in);
     result.contents = read_wvt(source, previous_length);
     if (source.failed()) {
-        result.reason = in.errorString();
+        result.status = problem_status(file_problem::unreadable, in.errorString());
         result.contents = wvt_contents();
         return result;
     }
-    result.read = true;
+    if (!result.contents.accepted)
+        result.status = problem_status(file_problem::not_wvt);
     return result;
 }
 

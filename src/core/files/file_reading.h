@@ -7,6 +7,7 @@
 #include "core/common/device.h"
 #include "core/files/csv_format.h"
 #include "core/files/csv_layout.h"
+#include "core/files/file_status.h"
 #include "core/files/wvt_format.h"
 
 #include <QIODevice>
@@ -41,8 +42,7 @@ constexpr std::size_t csv_text_limit = 16 * 1024 * 1024;
 // a lone CR each end a line.
 struct csv_lines
 {
-    bool read = false; // false: the device failed, reason tells why
-    QString reason;
+    file_status status; // unreadable when the device failed
     std::string text;
     int long_line = 0;        // number (from 1) of the line not taken, 0 if none
     bool over_budget = false; // it went past csv_text_limit rather than its own limit
@@ -54,15 +54,13 @@ csv_lines read_csv_lines(QIODevice &in);
 // Why a file whose reading stopped at long_line is refused.
 QString long_line_reason(const csv_lines &lines);
 
-// The samples of a CSV file; refused (accepted false, with the reason) when
-// they go on into a line longer than any sample line, or when the file holds
-// no samples (layout.refusal tells why). A data block that goes on past the
+// The samples of a CSV file; refused (not_csv, with the reason) when they go
+// on into a line longer than any sample line, or when the file holds no
+// samples (no_samples, with the layout's refusal). A data block that goes on past the
 // lines read is not read further: its count is "more than 32768".
 struct csv_reading
 {
-    bool read = false;
-    bool accepted = false;
-    QString reason;
+    file_status status;
     csv_samples csv;
     csv_layout layout;
 };
@@ -70,8 +68,7 @@ csv_reading read_csv_device(QIODevice &in, const csv_options &options = {});
 
 struct wvt_reading
 {
-    bool read = false; // false: the device failed, reason tells why
-    QString reason;
+    file_status status; // unreadable when the device failed, not_wvt when rejected
     wvt_contents contents;
 };
 wvt_reading read_wvt_device(QIODevice &in, int previous_length);

@@ -10,10 +10,10 @@ bool is_blank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
 
-table_lines refused(const QString &reason)
+table_lines refused(const QString &reason, long long line = 0)
 {
     table_lines result;
-    result.reason = reason;
+    result.status = problem_status(file_problem::not_table, reason, line);
     return result;
 }
 
@@ -36,9 +36,10 @@ table_lines split_table_text(std::string_view text)
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (line.find('\0') != std::string_view::npos)
-            return refused(QStringLiteral("line %1 holds a NUL byte").arg(number));
+            return refused(QStringLiteral("line %1 holds a NUL byte").arg(number), number);
         if (line.size() > std::size_t(table_line_limit))
-            return refused(QStringLiteral("line %1 is longer than %2 bytes").arg(number).arg(table_line_limit));
+            return refused(QStringLiteral("line %1 is longer than %2 bytes").arg(number).arg(table_line_limit),
+                           number);
         const auto first = std::find_if_not(line.begin(), line.end(), is_blank);
         if (first == line.end() || *first == '#')
             continue;
@@ -47,7 +48,6 @@ table_lines split_table_text(std::string_view text)
     if (qint64(text.size()) > table_size_limit)
         return refused(QStringLiteral("it is longer than %1 KiB, more than any table of harmonics")
                            .arg(table_size_limit / 1024));
-    result.read = true;
     return result;
 }
 
@@ -61,8 +61,11 @@ table_lines read_table_device(QIODevice &in)
     while (qint64(bytes.size()) <= table_size_limit) {
         const qint64 wanted = std::min<qint64>(qint64(sizeof piece), table_size_limit + 1 - qint64(bytes.size()));
         const qint64 got = in.read(piece, wanted);
-        if (got < 0)
-            return refused(in.errorString());
+        if (got < 0) {
+            table_lines failed;
+            failed.status = problem_status(file_problem::unreadable, in.errorString());
+            return failed;
+        }
         if (got == 0)
             break;
         bytes.append(piece, std::size_t(got));

@@ -3,6 +3,8 @@
 // or one that never ends is answered from its first bytes.
 #pragma once
 
+#include "core/files/file_status.h"
+
 #include <QIODevice>
 #include <QString>
 
@@ -28,8 +30,7 @@ struct table_line
 // first non-blank byte is "#" are left out. LF and CR LF end a line.
 struct table_lines
 {
-    bool read = false; // false: the device failed or the file was refused
-    QString reason;    // why, when read is false
+    file_status status; // unreadable when the device failed, not_table when refused
     std::vector<table_line> rows;
 };
 

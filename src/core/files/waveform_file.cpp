@@ -32,20 +32,21 @@ opened_waveform open_waveform_file(const QString &path, waveform_kind kind, int 
 {
     opened_waveform file;
     file.kind = kind;
-    if (file.kind == waveform_kind::none)
+    if (file.kind == waveform_kind::none) {
+        file.status = problem_status(file_problem::no_reader);
         return file;
+    }
 
     QFile in;
-    if (!open_regular_file(path, in, file.reason))
+    file.status = open_regular_file(path, in);
+    if (!file.status.ok())
         return file;
 
     if (file.kind == waveform_kind::csv) {
         csv_reading read = read_csv_device(in, csv);
-        file.reason = read.reason;
-        file.readable = read.read;
-        file.accepted = read.accepted;
+        file.status = read.status;
         file.layout = read.layout;
-        if (read.accepted) {
+        if (read.status.ok()) {
             file.csv = std::move(read.csv);
             file.samples = file.csv.samples;
         }
@@ -53,11 +54,9 @@ opened_waveform open_waveform_file(const QString &path, waveform_kind kind, int 
     }
 
     wvt_reading read = read_wvt_device(in, previous_length);
-    if (!read.read) {
-        file.reason = read.reason;
+    file.status = read.status;
+    if (read.status.problem == file_problem::unreadable)
         return file;
-    }
-    file.readable = true;
     wvt_contents &contents = read.contents;
     if (contents.frequency)
         file.frequency = frequency_setting(*contents.frequency);
@@ -66,8 +65,7 @@ opened_waveform open_waveform_file(const QString &path, waveform_kind kind, int 
     if (contents.offset)
         file.offset = offset_setting(*contents.offset);
     file.length = contents.length;
-    file.accepted = contents.accepted;
-    if (file.accepted) {
+    if (read.status.ok()) {
         file.samples = std::move(contents.samples);
         file.range_text = std::move(contents.range_text);
         file.data_text = std::move(contents.data_text);

@@ -5,6 +5,7 @@
 
 #include "core/output/output_entry.h"
 #include "core/files/csv_layout.h"
+#include "core/files/file_status.h"
 
 #include <QDateTime>
 #include <QString>
@@ -24,9 +25,7 @@ waveform_kind waveform_kind_of(const QString &path);
 struct opened_waveform
 {
     waveform_kind kind = waveform_kind::none;
-    bool readable = false; // the file could be opened and read
-    QString reason;        // why it could not, or why a CSV file was refused
-    bool accepted = false; // the reader took it
+    file_status status; // ok: the reader took it; else why not, the one thing to check
 
     // Header values of a .wvt file, limited as the fields show them; a value
     // whose line is missing leaves its field as it was.
@@ -35,10 +34,10 @@ struct opened_waveform
     std::optional<output_setting> offset;
     std::optional<int> length; // [length] of a .wvt file
 
-    std::vector<double> samples; // when accepted: as read, not rescaled
+    std::vector<double> samples; // when ok: as read, not rescaled
     csv_samples csv;             // a CSV file's count, count text and data range
 
-    // When a .wvt file was accepted: what saving it again writes (wvt_contents).
+    // When a .wvt file was read: what saving it again writes (wvt_contents).
     std::string range_text;
     std::string data_text;
     csv_layout layout;           // how a CSV file was read, or why it was refused

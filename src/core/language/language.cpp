@@ -32,11 +32,10 @@ const std::vector<labelled_text> &main_window_texts()
 bool load_language_setting(const QString &path)
 {
     QFile file;
-    QString reason;
     if (QFileInfo::exists(path)) {
         // Something that is not a regular file (a FIFO would block the
         // start for ever) counts as no file and is left alone.
-        if (!open_regular_file(path, file, reason))
+        if (!open_regular_file(path, file).ok())
             return true;
         // Read piece by piece: only whether a "0" occurs counts, and the
         // file may be of any size.
@@ -49,7 +48,7 @@ bool load_language_setting(const QString &path)
                 return false;
         }
     }
-    if (open_regular_file_for_update(path, file, true, reason))
+    if (open_regular_file_for_update(path, file, true).ok())
         file.write("1");
     return true;
 }
@@ -57,8 +56,7 @@ bool load_language_setting(const QString &path)
 void store_language_setting(const QString &path, bool english)
 {
     QFile file;
-    QString reason;
-    if (!open_regular_file_for_update(path, file, false, reason))
+    if (!open_regular_file_for_update(path, file, false).ok())
         return;
     file.write(english ? "1" : "0");
 }

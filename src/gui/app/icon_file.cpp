@@ -14,8 +14,7 @@ constexpr qint64 icon_size_limit = 8 * 1024 * 1024;
 bool add_icon_file(QIcon &icon, const QString &path)
 {
     QByteArray bytes;
-    QString reason;
-    if (!read_small_file(path, icon_size_limit, bytes, reason))
+    if (!read_small_file(path, icon_size_limit, bytes).ok())
         return false;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly); // bounded: memory, not a file

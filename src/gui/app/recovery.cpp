@@ -251,8 +251,7 @@ void recovery_keeper::write_now()
     auto text = std::make_shared<QByteArray>(
         QJsonDocument(window_snapshot(window, fields_edited)).toJson(QJsonDocument::Compact));
     writer.start([target, text] {
-        QString reason;
-        save_atomically(target, std::string_view(text->constData(), std::size_t(text->size())), reason);
+        save_atomically(target, std::string_view(text->constData(), std::size_t(text->size())));
     });
 }
 
@@ -270,8 +269,7 @@ bool offer_recovery(Widget &window, const QString &folder)
             continue; // a window that runs
         owner.unlock();
         QByteArray bytes;
-        QString reason;
-        const bool read = read_small_file(info.filePath(), largest_snapshot, bytes, reason);
+        const bool read = read_small_file(info.filePath(), largest_snapshot, bytes).ok();
         const QJsonObject found = QJsonDocument::fromJson(bytes).object();
         if (!read || found.value("format").toInt() != snapshot_format) {
             QFile::remove(info.filePath());

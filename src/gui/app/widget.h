@@ -157,7 +157,7 @@ private:
     QString ask_for_file_to_open();
     bool read_waveform_file(const QString &path, tonara::waveform_kind kind);
     bool show_wvt_file(tonara::opened_waveform &file);
-    bool show_csv_file(const QString &path, const tonara::opened_waveform &file);
+    bool show_csv_file(const tonara::opened_waveform &file);
     void start_after_open();
     void setup_table_editing();
     void edit_cell(int row, int column, const QString &text);

@@ -142,18 +142,20 @@ bool Widget::read_csv_file(const QString &path)
 bool Widget::read_waveform_file(const QString &path, tonara::waveform_kind kind)
 {
     tonara::opened_waveform file = tonara::open_waveform_file(path, kind, file_length);
-    if (!file.readable) {
-        tell_unreadable(this, path, file.reason);
+    const tonara::file_status &status = file.status;
+    // A file the system would not give, or a CSV file whose samples cannot
+    // be found (drawing zeros would pass for a waveform), is named with the
+    // reason; a file its reader rejected is only a file error. A file not
+    // read leaves the settings as they were, like everything else.
+    if (status.problem == tonara::file_problem::unreadable || status.problem == tonara::file_problem::no_samples)
+        tell_unreadable(this, path, tonara::problem_text(status, english_mode));
+    if (!status.ok())
         return false;
-    }
-    return kind == tonara::waveform_kind::csv ? show_csv_file(path, file) : show_wvt_file(file);
+    return kind == tonara::waveform_kind::csv ? show_csv_file(file) : show_wvt_file(file);
 }
 
 bool Widget::show_wvt_file(tonara::opened_waveform &file)
 {
-    // A rejected file leaves the settings as they were, like everything else.
-    if (!file.accepted)
-        return false;
     show_setting(file.frequency, frequency, ui->line_freq);
     show_setting(file.amplitude, amplitude, ui->line_amp);
     show_setting(file.offset, dc_offset, ui->line_offset);
@@ -170,16 +172,8 @@ bool Widget::show_wvt_file(tonara::opened_waveform &file)
     return true;
 }
 
-bool Widget::show_csv_file(const QString &path, const tonara::opened_waveform &file)
+bool Widget::show_csv_file(const tonara::opened_waveform &file)
 {
-    if (file.layout.refusal != tonara::csv_refusal::none) {
-        // Drawing zeros for a file whose samples cannot be found would pass
-        // for a waveform; say why nothing is shown instead.
-        tell_unreadable(this, path, tonara::refusal_reason(file.layout, english_mode));
-        return false;
-    }
-    if (!file.accepted)
-        return false;
     if (file.layout.kind != tonara::csv_layout_kind::written
         && (file.layout.data_lines > file.csv.count || file.layout.more_lines))
         QMessageBox::warning(

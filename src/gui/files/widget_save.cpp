@@ -66,15 +66,13 @@ bool Widget::write_wave_file(const QString &path)
         const QString csv_path = document.open_path();
         const tonara::opened_waveform source =
             tonara::open_waveform_file(csv_path, tonara::waveform_kind::csv, file_length);
-        if (!source.readable || !source.accepted) {
+        if (!source.status.ok()) {
             // Without its samples there is nothing worth writing: keep the
             // old file rather than replace it with an empty waveform. (A file
             // changed since it was opened may no longer show any samples.)
-            const QString reason = source.layout.refusal != tonara::csv_refusal::none
-                ? tonara::refusal_reason(source.layout, english_mode)
-                : source.reason;
             QMessageBox::warning(this, tr("file is not exist"),
-                                 tr("can't open file %1:\n %2").arg(csv_path, reason));
+                                 tr("can't open file %1:\n %2")
+                                     .arg(csv_path, tonara::problem_text(source.status, english_mode)));
             return false;
         }
         const tonara::csv_samples &csv = source.csv;
@@ -111,9 +109,9 @@ bool Widget::write_wave_file(const QString &path)
         text = tonara::compose_synthesized_wvt(settings, wave_data.data(), synth_length);
     }
 
-    QString reason;
-    if (!tonara::save_atomically(path, text, reason)) {
-        QMessageBox::warning(this, tr("save file"), tr("can't save file %1:\n %2").arg(path, reason));
+    const tonara::file_status saved = tonara::save_atomically(path, text);
+    if (!saved.ok()) {
+        QMessageBox::warning(this, tr("save file"), tr("can't save file %1:\n %2").arg(path, saved.detail));
         return false;
     }
     document.file_saved(path);

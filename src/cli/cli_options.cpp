@@ -1,102 +1,12 @@
-#include "cli/cli_support.h"
+#include "cli/cli_options.h"
 
+#include "cli/cli_output.h"
 #include "core/common/device.h"
 #include "core/output/output_entry.h"
-#include "core/files/atomic_save.h"
-#include "core/files/file_access.h"
-#include "core/files/table_reading.h"
-#include "core/harmonics/harmonic_rules.h"
 
-#include <QFile>
 #include <QDateTime>
 
-#include <cstdio>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-
-#include <shellapi.h>
-#endif
-
 namespace tonara::cli {
-
-namespace {
-
-void toolkit_messages(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        fail(exit_failed, message);
-}
-
-} // namespace
-
-void keep_toolkit_notes_quiet()
-{
-    qInstallMessageHandler(toolkit_messages);
-}
-
-QStringList program_arguments(int argc, char *argv[])
-{
-    QStringList arguments;
-#ifdef Q_OS_WIN
-    Q_UNUSED(argc);
-    Q_UNUSED(argv);
-    int count = 0;
-    wchar_t **wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    for (int i = 1; wide && i < count; ++i)
-        arguments << QString::fromWCharArray(wide[i]);
-    ::LocalFree(wide);
-#else
-    for (int i = 1; i < argc; ++i)
-        arguments << file_name_from_bytes(QByteArray(argv[i]));
-#endif
-    return arguments;
-}
-
-namespace {
-
-thread_local captured_output *capture = nullptr;
-
-} // namespace
-
-capture_scope::capture_scope(captured_output &into)
-    : previous_(capture)
-{
-    capture = &into;
-}
-
-capture_scope::~capture_scope()
-{
-    capture = previous_;
-}
-
-int fail(int status, const QString &message)
-{
-    // One line, whatever the message carries (reasons from the system may
-    // hold line ends).
-    QString line = message;
-    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (capture) {
-        capture->messages << line.trimmed();
-        return status;
-    }
-    const QByteArray bytes =
-        utf8_with_name_bytes(QStringLiteral("tonara-cli: ") + line.trimmed() + QLatin1Char('\n'));
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
-    std::fflush(stderr);
-    return status;
-}
-
-void print(const QString &text)
-{
-    if (capture) {
-        capture->out += text;
-        return;
-    }
-    const QByteArray bytes = utf8_with_name_bytes(text);
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
-    std::fflush(stdout);
-}
 
 command_line::command_line(const QString &command, const QList<QCommandLineOption> &options)
     : command_(command)
@@ -142,12 +52,6 @@ bool command_line::single(const QString &name, QString &value, int &status) cons
     return true;
 }
 
-QCommandLineOption harmonic_option()
-{
-    return QCommandLineOption(QStringLiteral("harmonic"), QStringLiteral("One harmonic."),
-                              QStringLiteral("ORDER:PROPORTION:PHASE"));
-}
-
 QCommandLineOption output_option()
 {
     return QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")},
@@ -181,80 +85,6 @@ QString settings_options_help()
 
 const char date_option_help[] =
     "  --date DATE        the [date] line, \"yyyy-MM-dd hh:mm:ss\" (default: now, local time)\n";
-
-namespace {
-
-bool bad_harmonic(const command_line &line, const QString &given, const QString &why, int &status,
-                  const QString &where = QString())
-{
-    status = fail(exit_bad_usage,
-                  QStringLiteral("%1: bad harmonic \"%2\"%3: %4").arg(line.command(), given, where, why));
-    return false;
-}
-
-// Checks each text as the add dialog checks a row; where[i] names where
-// text i came from (empty for the command line).
-bool check_rows(const command_line &line, const QStringList &texts, const QStringList &where,
-                std::vector<harmonic_value> &rows, int &status)
-{
-    for (int i = 0; i < texts.size(); ++i) {
-        const QString &given = texts[i];
-        auto bad_harmonic = [&](const command_line &l, const QString &g, const QString &why, int &s) {
-            return ::tonara::cli::bad_harmonic(l, g, why, s, where.value(i));
-        };
-        const QStringList parts = given.split(QLatin1Char(':'));
-        if (parts.size() != 3)
-            return bad_harmonic(line, given, QStringLiteral("expected ORDER:PROPORTION:PHASE"), status);
-        const QString why = take_harmonic_row(parts[0], parts[1], parts[2], rows);
-        if (!why.isEmpty())
-            return bad_harmonic(line, given, why, status);
-    }
-    return true;
-}
-
-} // namespace
-
-bool read_harmonics(const command_line &line, std::vector<harmonic_value> &rows, int &status)
-{
-    return check_rows(line, line.values(QStringLiteral("harmonic")), QStringList(), rows, status);
-}
-
-QCommandLineOption table_option()
-{
-    return QCommandLineOption(QStringLiteral("table"), QStringLiteral("A file of harmonics."),
-                              QStringLiteral("FILE"));
-}
-
-bool read_harmonic_table(const command_line &line, std::vector<harmonic_value> &rows, int &status)
-{
-    QString path;
-    if (!line.single(QStringLiteral("table"), path, status))
-        return false;
-    if (!line.is_set(QStringLiteral("table")))
-        return true;
-    // The table comes through the bounded readers as every other input
-    // does: a regular file (or stdin) read no further than a table can be.
-    const bool from_stdin = path == QLatin1String("-");
-    const QString shown = from_stdin ? QStringLiteral("standard input") : path;
-    QFile in;
-    QString reason;
-    const bool opened = from_stdin
-        ? in.open(0, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle) // bounded: read_table_device
-        : open_regular_file(path, in, reason);
-    if (!opened && reason.isEmpty())
-        reason = in.errorString();
-    const table_lines table = opened ? read_table_device(in) : table_lines();
-    if (!table.read) {
-        status = fail(exit_failed, QStringLiteral("cannot read %1: %2").arg(shown, opened ? table.reason : reason));
-        return false;
-    }
-    QStringList texts, where;
-    for (const table_line &row : table.rows) {
-        texts << QString::fromUtf8(row.text.data(), int(row.text.size())).trimmed();
-        where << QStringLiteral(" on line %1 of %2").arg(row.number).arg(shown);
-    }
-    return check_rows(line, texts, where, rows, status);
-}
 
 bool read_settings(const command_line &line, wave_settings &settings, int &status, QStringList *limited)
 {
@@ -363,15 +193,6 @@ bool expect_positional(const command_line &line, int wanted, const QString &what
     return true;
 }
 
-bool write_output(const QString &path, std::string_view bytes, int &status)
-{
-    QString reason;
-    if (save_atomically(path, bytes, reason))
-        return true;
-    status = fail(exit_failed, QStringLiteral("cannot write %1: %2").arg(path, reason));
-    return false;
-}
-
 QList<QCommandLineOption> csv_read_options()
 {
     return {
@@ -434,52 +255,6 @@ bool read_csv_options(const command_line &line, const QString &path, csv_options
             return false;
         }
     }
-    return true;
-}
-
-void warn(const QString &message)
-{
-    fail(exit_done, message);
-}
-
-bool open_file(const QString &path, opened_waveform &file, int &status, const csv_options &csv)
-{
-    // A window that has read no file yet has no sample count to lend to a
-    // .wvt file without a [length] line.
-    file = open_waveform_file(path, waveform_kind_of(path), 0, csv);
-    if (file.kind == waveform_kind::none) {
-        status = fail(exit_failed,
-                      QStringLiteral("%1: not read: the name contains neither .wvt nor .csv").arg(path));
-        return false;
-    }
-    if (!file.readable) {
-        status = fail(exit_failed, QStringLiteral("cannot read %1: %2").arg(path, file.reason));
-        return false;
-    }
-    if (file.kind == waveform_kind::csv && file.layout.refusal != csv_refusal::none) {
-        status = fail(exit_failed, QStringLiteral("%1: not read: %2")
-                                       .arg(path, refusal_reason(file.layout, true)));
-        return false;
-    }
-    if (!file.accepted) {
-        const QString why = file.kind == waveform_kind::csv
-            ? QStringLiteral("not a valid CSV file: ") + file.reason
-            : QStringLiteral("not a valid .wvt file");
-        status = fail(exit_failed, QStringLiteral("%1: file error! (%2)").arg(path, why));
-        return false;
-    }
-    if (file.kind != waveform_kind::csv)
-        return true;
-    const csv_layout &layout = file.layout;
-    if (layout.kind != csv_layout_kind::written && (layout.data_lines > file.csv.count || layout.more_lines))
-        warn(QStringLiteral("%1: %2 data lines; only the first %3 are read")
-                 .arg(path, data_line_count(layout, true))
-                 .arg(file.csv.count));
-    if (layout.extra_lines > 0)
-        warn(QStringLiteral("%1: %2 sample lines after the %3 that the count in field 6 of line 2 "
-                            "takes are not read")
-                 .arg(path, data_line_count(layout, true))
-                 .arg(file.csv.count));
     return true;
 }
 
