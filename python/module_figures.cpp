@@ -129,7 +129,7 @@ py::list analyse(const py::object &given, bool nearest, double max_seconds)
         const std::string how_far = measured ? "the nearest table found " + utf8(distance) : "no table was found";
         const std::string message = table.stopped
             ? what + ": no exact table found within " + utf8(QString::number(max_seconds, 'g', 6))
-                  + " s (max_seconds): " + how_far
+                + " s (max_seconds): " + how_far
             : what + " is not a harmonic sum of one period: no table reproduces it exactly; " + how_far;
         raise_analysis_error(message, measured ? py::object(harmonic_list(table.rows)) : py::none(),
                              py::int_(table.differing), py::float_(table.largest_difference));

@@ -32,7 +32,7 @@ csv_options csv_arg(const py::object &layout, const py::object &column, waveform
     }
     if (!column.is_none()) {
         const long long field = whole_number_arg(column, "column", 1, max_csv_column,
-                                                  "a field number from 1 to " + std::to_string(max_csv_column));
+                                                 "a field number from 1 to " + std::to_string(max_csv_column));
         options.column = int(field);
     }
     return options;

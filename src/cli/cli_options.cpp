@@ -145,8 +145,7 @@ bool check_device_rules(const command_line &line, const QString &output, const Q
     if (problems.isEmpty())
         return true;
     if (line.is_set(QStringLiteral("strict"))) {
-        status = fail(exit_bad_usage, line.command() + QStringLiteral(": ") + problems.first()
-                                          + QStringLiteral(" (--strict: nothing written)"));
+        status = fail(exit_bad_usage, line.command() + QStringLiteral(": ") + problems.first() + QStringLiteral(" (--strict: nothing written)"));
         return false;
     }
     return true;

@@ -197,8 +197,8 @@ field_number read_field_number(std::string_view text)
     // the full conversion below gives, at a fraction of its cost.
     const long power = exponent - long(decimals);
     if (digits + decimals <= 15 && power >= -22 && power <= 22) {
-        static constexpr double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+        static constexpr double tens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
         const double whole = double(mantissa);
         const double value = power < 0 ? whole / tens[-power] : whole * tens[power];

@@ -344,10 +344,10 @@ bool find_block(std::string_view text, csv_layout &layout, data_block &block)
 // What the first pass over the block gathers.
 struct block_pass
 {
-    std::vector<column_steps> steps;        // of each numeric column, over the lines read
-    std::vector<std::vector<double>> kept;  // each column's samples, when there are few columns
-    std::vector<double> samples;            // the column asked for
-    long long refusal_line = 0;             // where the column asked for is not a number
+    std::vector<column_steps> steps;       // of each numeric column, over the lines read
+    std::vector<std::vector<double>> kept; // each column's samples, when there are few columns
+    std::vector<double> samples;           // the column asked for
+    long long refusal_line = 0;            // where the column asked for is not a number
 };
 
 // First pass: counts the block's lines into the layout, follows the steps of
@@ -488,7 +488,7 @@ csv_contents read_csv_layout(std::string_view text, const csv_options &options, 
     csv_contents reading;
     csv_layout &layout = reading.layout;
     layout.kind = options.layout == csv_layout_choice::plain ? csv_layout_kind::plain
-                                                              : csv_layout_kind::detected;
+                                                             : csv_layout_kind::detected;
     data_block block;
     if (!find_block(text, layout, block))
         return refuse(reading, csv_refusal::no_numbers);

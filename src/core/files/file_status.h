@@ -25,11 +25,11 @@ enum class file_problem {
 struct file_status
 {
     file_problem problem = file_problem::none;
-    QString detail; // the system's or the reader's words
+    QString detail;                          // the system's or the reader's words
     csv_refusal refusal = csv_refusal::none; // no_samples: why
-    long long line = 0;    // the line (from 1) at fault, 0 when not known
-    int column = 0;        // no_samples: the field (from 1) concerned, 0 when none
-    long long offset = -1; // the byte offset at fault, -1 when not known
+    long long line = 0;                      // the line (from 1) at fault, 0 when not known
+    int column = 0;                          // no_samples: the field (from 1) concerned, 0 when none
+    long long offset = -1;                   // the byte offset at fault, -1 when not known
 
     bool ok() const { return problem == file_problem::none; }
 };
