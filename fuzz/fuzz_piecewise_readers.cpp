@@ -4,41 +4,8 @@
 #include "core/files/file_reading.h"
 
 #include "fuzz_support.h"
+#include "piece_device.h"
 
-#include <QIODevice>
-
-#include <algorithm>
-#include <cstring>
-
-namespace {
-
-// Hands out a text at most `piece` bytes per read.
-class piece_device : public QIODevice
-{
-public:
-    piece_device(std::string_view text, qint64 piece) : text_(text), piece_(piece)
-    {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *data, qint64 max) override
-    {
-        const qint64 n = std::min({max, piece_, qint64(text_.size() - at_)});
-        std::memcpy(data, text_.data() + at_, std::size_t(n));
-        at_ += std::size_t(n);
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    std::string_view text_;
-    qint64 piece_;
-    std::size_t at_ = 0;
-};
-
-} // namespace
 
 // First byte: the piece size (1..64); second: the count a .wvt file without
 // [length] uses (0..63); the rest is the file.
@@ -51,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t siz
     const std::string_view text = fuzz_support::as_text(data + 2, size - 2);
 
     const tonara::wvt_contents whole = tonara::read_wvt_text(text, previous_length);
-    piece_device wvt_in(text, piece);
+    fuzz_support::piece_device wvt_in(text, piece);
     const tonara::wvt_reading pieces = tonara::read_wvt_device(wvt_in, previous_length);
     FUZZ_REQUIRE(pieces.status.problem != tonara::file_problem::unreadable);
     FUZZ_REQUIRE(pieces.contents.accepted == whole.accepted);
@@ -63,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t siz
 
     const tonara::csv_contents whole_contents = tonara::read_csv_layout(text);
     const tonara::csv_samples &csv_whole = whole_contents.csv;
-    piece_device csv_in(text, piece);
+    fuzz_support::piece_device csv_in(text, piece);
     const tonara::csv_reading csv = tonara::read_csv_device(csv_in);
     FUZZ_REQUIRE(csv.status.problem != tonara::file_problem::unreadable);
     if (csv.status.ok()) {

@@ -7,42 +7,9 @@
 #include "core/harmonics/harmonic_rules.h"
 
 #include "fuzz_support.h"
+#include "piece_device.h"
 
-#include <QIODevice>
 #include <QStringList>
-
-#include <algorithm>
-#include <cstring>
-
-namespace {
-
-// Hands out a text at most `piece` bytes per read.
-class piece_device : public QIODevice
-{
-public:
-    piece_device(std::string_view text, qint64 piece) : text_(text), piece_(piece)
-    {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *data, qint64 max) override
-    {
-        const qint64 n = std::min({max, piece_, qint64(text_.size() - at_)});
-        std::memcpy(data, text_.data() + at_, std::size_t(n));
-        at_ += std::size_t(n);
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    std::string_view text_;
-    qint64 piece_;
-    std::size_t at_ = 0;
-};
-
-} // namespace
 
 // First byte: the piece size (1..256); the rest is the file.
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t size)
@@ -53,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t siz
     const std::string_view text = fuzz_support::as_text(data + 1, size - 1);
 
     const tonara::table_lines table = fuzz_support::within_budget(size, [&] {
-        piece_device in(text, piece);
+        fuzz_support::piece_device in(text, piece);
         return tonara::read_table_device(in);
     });
     const tonara::table_lines whole = tonara::split_table_text(text);
