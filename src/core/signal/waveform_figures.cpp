@@ -132,22 +132,37 @@ int reported_harmonics(int count, int wanted, int periods)
     return std::max(0, std::min(wanted, count / (2 * periods)));
 }
 
-harmonic_levels measure_harmonics(const double *samples, int count, int highest, int periods)
+namespace {
+
+// How many harmonics measure_harmonics reports and how many it computes
+// (for the distortion), for a record of count samples and periods periods.
+struct harmonic_orders
+{
+    int reported = 0;
+    int thd = 0;
+    int computed = 0;
+};
+
+harmonic_orders orders_of(int count, int highest, int periods)
+{
+    harmonic_orders o;
+    o.reported = reported_harmonics(count, highest, periods);
+    o.thd = reported_harmonics(count, max_thd_harmonic, periods);
+    o.computed = std::max(o.reported, o.thd);
+    return o;
+}
+
+// The levels from bins 0..computed·periods of the transform of the record's
+// deviations from its mean, divided by scale.
+harmonic_levels levels_from_bins(const double *samples, int count, const harmonic_orders &orders,
+                                 int periods, double scale, const std::vector<complex_value> &bins)
 {
     harmonic_levels levels;
     levels.thd = nan;
     levels.noise_floor_db = nan;
-    highest = reported_harmonics(count, highest, periods);
-    levels.thd_highest = reported_harmonics(count, max_thd_harmonic, periods);
-    const int computed = std::max(highest, levels.thd_highest);
-    if (computed < 1)
-        return levels;
-
-    // The mean goes first, so a large DC part costs no precision in the sums.
-    const double scale = scale_of(samples, count);
-    double mean = 0.0;
-    const std::vector<double> d = deviations(samples, count, scale, mean);
-    const std::vector<complex_value> bins = real_dft_bins(d.data(), count, computed * periods);
+    const int highest = orders.reported;
+    const int computed = orders.computed;
+    levels.thd_highest = orders.thd;
     std::vector<double> scaled(static_cast<std::size_t>(computed));
     for (int k = 1; k <= computed; ++k) {
         const int bin = k * periods;
@@ -191,6 +206,36 @@ harmonic_levels measure_harmonics(const double *samples, int count, int highest,
     return levels;
 }
 
+harmonic_levels no_levels(int count, int periods)
+{
+    harmonic_levels levels;
+    levels.thd = nan;
+    levels.noise_floor_db = nan;
+    levels.thd_highest = reported_harmonics(count, max_thd_harmonic, periods);
+    return levels;
+}
+
+// The estimate from the autocorrelation of the deviations d (count ≥ 4).
+// bins, when it reaches far enough, is the transform of d that the check of
+// the stated count needs; else that transform is taken here.
+double periods_from(const std::vector<double> &d, int count, int stated, const std::vector<double> &correlation,
+                    const std::vector<complex_value> &bins);
+
+} // namespace
+
+harmonic_levels measure_harmonics(const double *samples, int count, int highest, int periods)
+{
+    const harmonic_orders orders = orders_of(count, highest, periods);
+    if (orders.computed < 1)
+        return no_levels(count, periods);
+    // The mean goes first, so a large DC part costs no precision in the sums.
+    const double scale = scale_of(samples, count);
+    double mean = 0.0;
+    const std::vector<double> d = deviations(samples, count, scale, mean);
+    const std::vector<complex_value> bins = real_dft_bins(d.data(), count, orders.computed * periods);
+    return levels_from_bins(samples, count, orders, periods, scale, bins);
+}
+
 double estimate_periods(const double *samples, int count, int stated)
 {
     if (count < 4)
@@ -198,9 +243,39 @@ double estimate_periods(const double *samples, int count, int stated)
     const double scale = scale_of(samples, count);
     double mean = 0.0;
     const std::vector<double> d = deviations(samples, count, scale, mean);
+    return periods_from(d, count, stated, autocorrelation(d.data(), count), {});
+}
 
-    const std::vector<double> correlation = autocorrelation(d.data(), count);
+record_measures measure_record(const double *samples, int count, int highest, int periods)
+{
+    record_measures r;
+    const harmonic_orders orders = orders_of(count, highest, periods);
+    if (count < 4) {
+        r.levels = measure_harmonics(samples, count, highest, periods);
+        r.periods_estimate = nan;
+        return r;
+    }
+    // One set of deviations, and one padded transform for the autocorrelation
+    // that also yields the harmonics' bins when the count is a power of two.
+    const double scale = scale_of(samples, count);
+    double mean = 0.0;
+    const std::vector<double> d = deviations(samples, count, scale, mean);
+    std::vector<complex_value> bins;
+    const int wanted = orders.computed >= 1 ? orders.computed * periods : -1;
+    const std::vector<double> correlation = autocorrelation(d.data(), count, wanted, bins);
+    if (wanted >= 0 && bins.empty())
+        bins = real_dft_bins(d.data(), count, wanted);
+    r.levels = orders.computed >= 1 ? levels_from_bins(samples, count, orders, periods, scale, bins)
+                                    : no_levels(count, periods);
+    r.periods_estimate = periods_from(d, count, periods, correlation, bins);
+    return r;
+}
 
+namespace {
+
+double periods_from(const std::vector<double> &d, int count, int stated, const std::vector<double> &correlation,
+                    const std::vector<complex_value> &known_bins)
+{
     // Energies of the leading and trailing parts that overlap at each lag.
     std::vector<double> prefix(std::size_t(count) + 1, 0.0);
     for (int i = 0; i < count; ++i)
@@ -252,7 +327,9 @@ double estimate_periods(const double *samples, int count, int stated)
     if (stated >= 1 && multiple > stated && multiple % stated == 0
         && std::abs(estimate - double(multiple)) <= 0.05 * double(multiple)) {
         const int orders = std::min(max_thd_harmonic, count / (2 * stated));
-        const std::vector<complex_value> bins = real_dft_bins(d.data(), count, orders * stated);
+        const std::size_t needed = std::size_t(orders) * std::size_t(stated) + 1;
+        const std::vector<complex_value> bins =
+            known_bins.size() >= needed ? known_bins : real_dft_bins(d.data(), count, orders * stated);
         double turns = 0.0, largest = 0.0;
         for (int k = 1; k <= orders; ++k) {
             const double m = std::abs(bins[std::size_t(k) * std::size_t(stated)]);
@@ -265,6 +342,9 @@ double estimate_periods(const double *samples, int count, int stated)
     }
     return estimate;
 }
+
+
+} // namespace
 
 bool periods_agree(double estimate, int stated)
 {
