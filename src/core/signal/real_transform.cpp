@@ -79,6 +79,13 @@ const std::vector<complex_value> &packed_fft(const double *values, int given, in
     return spectrum;
 }
 
+// a × b as the compiler's complex product computes it when nothing is NaN
+// (the values here never are): the same result, in a loop it can keep tight.
+inline complex_value times(complex_value a, complex_value b)
+{
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
 // Bin k (0 ≤ k ≤ n/2) of the n real values whose packed transform is given.
 // Bin k pairs with bin half − k; both wrap to 0 at the ends. Indexing
 // without a division per bin: the autocorrelation asks for every bin.
@@ -88,9 +95,9 @@ inline complex_value split_bin(const std::vector<complex_value> &spectrum, const
     const complex_value a = spectrum[std::size_t(k < half ? k : 0)];
     const complex_value b = std::conj(spectrum[std::size_t(k > 0 ? half - k : 0)]);
     const complex_value even = (a + b) * 0.5;
-    const complex_value odd = (a - b) * complex_value(0, -0.5);
+    const complex_value odd = times(a - b, complex_value(0, -0.5));
     // e^(−2πi k/n) at k = n/2 is −1.
-    return even + (k < half ? turn[std::size_t(k)] : complex_value(-1)) * odd;
+    return even + times(k < half ? turn[std::size_t(k)] : complex_value(-1), odd);
 }
 
 // Bins 0..highest (≤ n/2) of n real values, n a power of two ≥ 2: the even
@@ -117,9 +124,9 @@ void half_size_real_inverse(const std::vector<complex_value> &bins, int n, int c
         const complex_value a = bins[std::size_t(k)];
         const complex_value b = std::conj(bins[std::size_t(half - k)]);
         const complex_value even = a + b;
-        const complex_value odd = (a - b) * std::conj(turn[std::size_t(k)]);
+        const complex_value odd = times(a - b, std::conj(turn[std::size_t(k)]));
         // Conjugated on the way in and out: the forward transform inverts.
-        const complex_value packed = std::conj(even + complex_value(0, 1) * odd);
+        const complex_value packed = std::conj(even + times(complex_value(0, 1), odd));
         z.re[k] = packed.real();
         z.im[k] = packed.imag();
     }
@@ -167,7 +174,9 @@ const chirp_plan &chirp_plan_for(int n, int highest)
     b[0] = std::conj(plan.chirp[0]);
     for (int j = 1; j < n; ++j)
         b[std::size_t(size - j)] = std::conj(plan.chirp[std::size_t(j)]);
-    for (int j = 1; j <= highest; ++j)
+    // Every lag the size leaves room for, not only up to this highest: the
+    // plan serves any later call that gets the same size.
+    for (int j = 1; j <= std::min(size - n, n - 1); ++j)
         b[std::size_t(j)] = std::conj(plan.chirp[std::size_t(j)]);
     plan.kernel.resize(std::size_t(size));
     fft(b.data(), plan.kernel.data(), plan.bits);

@@ -67,16 +67,8 @@ inline __attribute__((always_inline)) void radix4_block(double *__restrict r0, d
     }
 }
 
-// Where the processor has 256-bit vectors the steps are also built for them
-// and chosen when the program loads: the same operations on each value, so
-// the same results, with four values per instruction instead of two. Fused
-// multiply-adds are left out on purpose: they would round differently.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__)
-#define TONARA_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define TONARA_WIDE_VECTORS
-#endif
-
+// Built also for 256-bit vectors where the processor has them (see
+// vector_state.h): the same operations on each value, so the same results.
 // One decimation-in-frequency radix-4 step over blocks of 4q points.
 TONARA_WIDE_VECTORS void radix4_stage(double *re, double *im, int n, int q, const double *tw)
 {
@@ -101,6 +93,19 @@ inline __attribute__((always_inline)) void radix2_block(double *__restrict r0, d
 // One decimation-in-frequency radix-2 step over blocks of 2h points.
 TONARA_WIDE_VECTORS void radix2_stage(double *re, double *im, int n, int h, const double *tw)
 {
+    // The last step of an odd number of bits: pairs of neighbours, in one
+    // loop rather than a loop of one turn per pair.
+    if (h == 1) {
+        const double wr = tw[0], wi = tw[1];
+        for (int s = 0; s < n; s += 2) {
+            const double dr = re[s] - re[s + 1], di = im[s] - im[s + 1];
+            re[s] = re[s] + re[s + 1];
+            im[s] = im[s] + im[s + 1];
+            re[s + 1] = dr * wr - di * wi;
+            im[s + 1] = dr * wi + di * wr;
+        }
+        return;
+    }
     for (int s = 0; s < n; s += 2 * h)
         radix2_block(re + s, re + s + h, im + s, im + s + h, tw, h);
 }
@@ -139,16 +144,7 @@ public:
         }
     }
 
-    void run(double *re, double *im) const
-    {
-        for (const stage &s : stages_) {
-            const double *tw = twiddles_.data() + s.twiddles;
-            if (s.radix == 4)
-                radix4_stage(re, im, size_, s.span, tw);
-            else
-                radix2_stage(re, im, size_, s.span, tw);
-        }
-    }
+    void run(double *re, double *im) const { run_from(0, re, im, size_); }
 
     // Bin k (0 ≤ k < size) of the arrays that run has transformed.
     complex_value bin_at(const double *re, const double *im, int k) const
@@ -175,6 +171,37 @@ private:
         int span; // q of a radix-4 step, h of a radix-2 step
         std::size_t twiddles; // offset of the step's factors in twiddles_
     };
+
+    // Steps first..last over `length` points (one block of step first).
+    // After a step each of its radix parts is a transform of its own, so a
+    // part that does not fit the cache is finished before the next one is
+    // begun: every point then goes through the cache a few times rather
+    // than once per step. Each point meets the same operations in the same
+    // order either way, so the results do not change.
+    void run_from(std::size_t first, double *re, double *im, int length) const
+    {
+        constexpr int cached_points = 2048; // 32 KiB of real and imaginary parts
+        if (length <= cached_points) {
+            for (std::size_t i = first; i < stages_.size(); ++i)
+                run_stage(stages_[i], re, im, length);
+            return;
+        }
+        if (first == stages_.size())
+            return;
+        const stage &s = stages_[first];
+        run_stage(s, re, im, length);
+        for (int part = 0; part < s.radix; ++part)
+            run_from(first + 1, re + part * s.span, im + part * s.span, s.span);
+    }
+
+    void run_stage(const stage &s, double *re, double *im, int length) const
+    {
+        const double *tw = twiddles_.data() + s.twiddles;
+        if (s.radix == 4)
+            radix4_stage(re, im, length, s.span, tw);
+        else
+            radix2_stage(re, im, length, s.span, tw);
+    }
 
     int size_;
     int bits_;

@@ -1,6 +1,7 @@
 #include "core/signal/waveform_figures.h"
 
 #include "core/signal/real_transform.h"
+#include "core/signal/vector_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,25 +17,39 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 // A power of two near the largest magnitude: dividing by it is exact and
 // brings every finite sample to at most 2 in magnitude, so neither sums nor
 // squares can overflow.
-double scale_of(const double *samples, int count)
+double scale_from_largest(double largest)
 {
-    double largest = 0.0;
-    for (int i = 0; i < count; ++i)
-        largest = std::max(largest, std::abs(samples[i]));
     if (!(largest > 0) || !std::isfinite(largest))
         return 1.0;
     return std::ldexp(1.0, std::ilogb(largest));
 }
 
+double scale_of(const double *samples, int count)
+{
+    double largest = 0.0;
+    for (int i = 0; i < count; ++i)
+        largest = std::max(largest, std::abs(samples[i]));
+    return scale_from_largest(largest);
+}
+
 // The samples divided by scale, less their mean; the mean (in scaled units) too.
-std::vector<double> deviations(const double *samples, int count, double scale, double &mean)
+TONARA_WIDE_VECTORS std::vector<double> deviations(const double *samples, int count, double scale, double &mean)
 {
     std::vector<double> d(static_cast<std::size_t>(count));
-    double sum = 0.0;
-    for (int i = 0; i < count; ++i) {
-        d[std::size_t(i)] = samples[i] / scale;
-        sum += d[std::size_t(i)];
+    // Times the reciprocal where it is a double: the same values, as scale is
+    // a power of two, without a division per sample.
+    const int power = std::ilogb(scale);
+    if (power > std::numeric_limits<double>::min_exponent) {
+        const double per_scale = 1.0 / scale;
+        for (int i = 0; i < count; ++i)
+            d[std::size_t(i)] = samples[i] * per_scale;
+    } else {
+        for (int i = 0; i < count; ++i)
+            d[std::size_t(i)] = samples[i] / scale;
     }
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i)
+        sum += d[std::size_t(i)];
     mean = sum / count;
     for (double &v : d)
         v -= mean;
@@ -48,9 +63,16 @@ sample_figures measure_samples(const double *samples, int count)
     if (count < 1)
         return {nan, nan, nan, nan, nan, nan};
     sample_figures f;
-    f.minimum = *std::min_element(samples, samples + count);
-    f.maximum = *std::max_element(samples, samples + count);
-    const double scale = scale_of(samples, count);
+    // Extremes and the largest magnitude in one pass.
+    double low = samples[0], high = samples[0], largest = 0.0;
+    for (int i = 0; i < count; ++i) {
+        low = samples[i] < low ? samples[i] : low;
+        high = high < samples[i] ? samples[i] : high;
+        largest = std::max(largest, std::abs(samples[i]));
+    }
+    f.minimum = low;
+    f.maximum = high;
+    const double scale = scale_from_largest(largest);
     double mean = 0.0;
     const std::vector<double> d = deviations(samples, count, scale, mean);
     double squares = 0.0;
@@ -65,7 +87,7 @@ sample_figures measure_samples(const double *samples, int count)
     return f;
 }
 
-double value_step(const double *samples, int count)
+TONARA_WIDE_VECTORS double value_step(const double *samples, int count)
 {
     double largest = 0.0;
     for (int i = 0; i < count; ++i)
@@ -87,7 +109,7 @@ double value_step(const double *samples, int count)
     return std::max(finest, std::numeric_limits<double>::min());
 }
 
-double resolution_step(const double *samples, int count)
+TONARA_WIDE_VECTORS double resolution_step(const double *samples, int count)
 {
     const double written = value_step(samples, count);
     if (count < resolution_levels)
@@ -295,11 +317,27 @@ double periods_from(const std::vector<double> &d, int count, int stated, const s
     // lag that matches and climb to the top of its peak. A match over a
     // handful of samples says nothing: at least a quarter of the record, and
     // at least 8 samples, must overlap.
+    // Whether match(lag) ≥ threshold (> 0). The scan asks it of most lags, so
+    // squares decide it without a root unless they are too close to call.
+    const auto at_least = [&](int lag, double threshold) {
+        const double head = prefix[std::size_t(count - lag)];
+        const double tail = total - prefix[std::size_t(lag)];
+        const double r = correlation[std::size_t(lag)];
+        const double energy = head * tail;
+        if (r > 0 && energy > 1e-200 && energy < 1e200) {
+            const double squared = r * r, bound = threshold * threshold * energy;
+            if (squared < bound * (1 - 1e-9))
+                return false;
+            if (squared > bound * (1 + 1e-9))
+                return true;
+        }
+        return match(lag) >= threshold;
+    };
     const int last = count - std::max(count / 4, 8);
     int lag = 1;
-    while (lag <= last && match(lag) >= periods_leave)
+    while (lag <= last && at_least(lag, periods_leave))
         ++lag;
-    while (lag <= last && match(lag) < periods_match)
+    while (lag <= last && !at_least(lag, periods_match))
         ++lag;
     if (lag > last || lag < 1)
         return 1.0;
