@@ -189,19 +189,28 @@ std::vector<complex_value> chirp_dft_bins(const double *values, int n, int highe
     const std::vector<complex_value> &chirp = plan.chirp;
     const int bits = plan.bits;
     const int size = 1 << bits;
-    std::vector<complex_value> &a = scratch(0, size);
-    for (int j = 0; j < n; ++j)
-        a[std::size_t(j)] = values[j] * chirp[std::size_t(j)];
-    std::fill(a.begin() + n, a.end(), complex_value());
+    const split_parts a = split_scratch(size);
+    for (int j = 0; j < n; ++j) {
+        const complex_value v = values[j] * chirp[std::size_t(j)];
+        a.re[j] = v.real();
+        a.im[j] = v.imag();
+    }
+    std::fill(a.re + n, a.re + size, 0.0);
+    std::fill(a.im + n, a.im + size, 0.0);
     std::vector<complex_value> &fa = scratch(1, size);
-    fft(a.data(), fa.data(), bits);
-    // Inverse by conjugation around the forward transform.
-    for (int i = 0; i < size; ++i)
-        fa[std::size_t(i)] = std::conj(fa[std::size_t(i)] * plan.kernel[std::size_t(i)]);
-    fft(fa.data(), a.data(), bits);
+    fft_split(a.re, a.im, fa.data(), bits);
+    // Inverse by conjugation around the forward transform, of which only
+    // bins 0..highest are wanted.
+    for (int i = 0; i < size; ++i) {
+        const complex_value v = std::conj(times(fa[std::size_t(i)], plan.kernel[std::size_t(i)]));
+        a.re[i] = v.real();
+        a.im[i] = v.imag();
+    }
+    std::vector<complex_value> &convolved = scratch(0, highest + 1);
+    fft_first_bins(a.re, a.im, bits, highest + 1, convolved.data());
     std::vector<complex_value> bins(std::size_t(highest) + 1);
     for (int k = 0; k <= highest; ++k)
-        bins[std::size_t(k)] = chirp[std::size_t(k)] * std::conj(a[std::size_t(k)]) / double(size);
+        bins[std::size_t(k)] = chirp[std::size_t(k)] * std::conj(convolved[std::size_t(k)]) / double(size);
     return bins;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <mutex>
+#include <utility>
 
 namespace tonara {
 
@@ -258,18 +259,23 @@ void bit_reversed_to_order(const double *re, const double *im, complex_value *ou
     }
 }
 
+// One plan per size and block, built on first use. Scripts transform from
+// several threads at once; a plan never changes once built, so only finding
+// or adding it needs the lock.
+const dif_plan &plan_for(int n, int block)
+{
+    static std::mutex guard;
+    static std::map<std::pair<int, int>, std::unique_ptr<dif_plan>> plans;
+    const std::lock_guard<std::mutex> lock(guard);
+    auto &slot = plans[{n, block}];
+    if (!slot)
+        slot = std::make_unique<dif_plan>(n, block);
+    return *slot;
+}
+
 const dif_plan &full_plan_for(int n)
 {
-    // One plan per size, built on first use. Scripts transform from several
-    // threads at once; a plan never changes once built, so only finding or
-    // adding it needs the lock.
-    static std::mutex guard;
-    static std::map<int, std::unique_ptr<dif_plan>> plans;
-    const std::lock_guard<std::mutex> lock(guard);
-    auto &slot = plans[n];
-    if (!slot)
-        slot = std::make_unique<dif_plan>(n, 1);
-    return *slot;
+    return plan_for(n, 1);
 }
 
 } // namespace
@@ -305,6 +311,17 @@ void fft_split(double *re, double *im, complex_value *out, int k)
     clear_vector_upper_state();
     full_plan_for(1 << k).run(re, im);
     bit_reversed_to_order(re, im, out, k);
+}
+
+void fft_first_bins(double *re, double *im, int k, int count, complex_value *out)
+{
+    Q_ASSERT(k >= 0 && k <= max_fft_bits && count >= 0 && count <= (1 << k));
+    clear_vector_upper_state();
+    const int n = 1 << k;
+    const dif_plan &plan = plan_for(n, n >= pruned_from ? pruned_block : 1);
+    plan.run(re, im);
+    for (int b = 0; b < count; ++b)
+        out[b] = plan.bin_at(re, im, b);
 }
 
 int transform_size(int count)

@@ -22,6 +22,10 @@ void fft(const complex_value *in, complex_value *out, int k);
 // which it overwrites: saves a copy where the caller builds its input anyway.
 void fft_split(double *re, double *im, complex_value *out, int k);
 
+// Bins 0..count−1 of the same transform: for a few bins of a large one, the
+// steps stop at blocks of 64 points and each bin sums its block directly.
+void fft_first_bins(double *re, double *im, int k, int count, complex_value *out);
+
 // Room for the n real and n imaginary parts fft_split takes, in `room`
 // (kept by the caller, so that calls of one size take no fresh pages), laid
 // out so that the two parts do not contend for the same cache lines.
