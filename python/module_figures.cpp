@@ -67,7 +67,11 @@ py::dict figures(const py::object &given, const py::object &highest_object, cons
     QString problem;
     {
         py::gil_scoped_release unlocked;
-        const std::vector<double> samples = source.file ? std::vector<double>() : samples_of(source, false);
+        // Samples given are measured where they are: a copy of a long record
+        // costs a noticeable part of its figures.
+        const std::vector<double> synthesized =
+            !source.file && source.is_table ? samples_of(source, false) : std::vector<double>();
+        const std::vector<double> &samples = source.is_table ? synthesized : source.samples;
         const int count = source.file ? int(source.file->file.samples.size()) : int(samples.size());
         problem = periods_problem(periods, count);
         if (problem.isEmpty())

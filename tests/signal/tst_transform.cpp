@@ -1,4 +1,6 @@
-// The transform against a direct DFT, and the spectrum magnitudes of real samples.
+// The transform against a direct DFT, the spectrum magnitudes and the bins
+// and autocorrelation of real samples.
+#include "core/signal/real_transform.h"
 #include "core/signal/transform.h"
 
 #include <QRandomGenerator>
@@ -67,6 +69,10 @@ private slots:
     void magnitudes_match_direct_dft();
     void pure_harmonic_has_one_bin();
     void nothing_for_no_samples();
+    void real_bins_match_direct_bins_data();
+    void real_bins_match_direct_bins();
+    void autocorrelation_matches_direct_sums_data();
+    void autocorrelation_matches_direct_sums();
 };
 
 namespace {
@@ -202,6 +208,72 @@ void tst_transform::nothing_for_no_samples()
     double magnitudes[spectrum_bins] = {};
     QCOMPARE(analyzer.magnitudes(nullptr, 0, magnitudes), 0);
     QCOMPARE(analyzer.magnitudes(nullptr, -5, magnitudes), 0);
+}
+
+void tst_transform::real_bins_match_direct_bins_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("fewer");
+    QTest::addColumn<int>("more");
+    // A chirp plan is kept per length and size; a later call that asks for
+    // more bins of the same size must not find it made for fewer.
+    QTest::newRow("odd length, harmonics of 1 then 4 periods") << 30000 << 99 << 396;
+    QTest::newRow("short odd length") << 7 << 1 << 3;
+    QTest::newRow("even length, not a power of two") << 1000 << 10 << 500;
+    QTest::newRow("power of two") << 4096 << 50 << 2048;
+    QTest::newRow("one value") << 1 << 0 << 0;
+}
+
+void tst_transform::real_bins_match_direct_bins()
+{
+    QFETCH(int, n);
+    QFETCH(int, fewer);
+    QFETCH(int, more);
+    const std::vector<double> samples = random_samples(n, quint32(n));
+    const std::vector<complex_value> expected =
+        direct_bins(std::vector<complex_value>(samples.begin(), samples.end()), more);
+    for (int highest : {fewer, more}) {
+        const std::vector<complex_value> bins = real_dft_bins(samples.data(), n, highest);
+        QCOMPARE(int(bins.size()), highest + 1);
+        for (int b = 0; b <= highest; ++b)
+            QVERIFY2(std::abs(bins[b] - expected[b]) < 1e-9 * 16383 * n,
+                     qPrintable(QStringLiteral("highest %1, bin %2").arg(highest).arg(b)));
+    }
+}
+
+void tst_transform::autocorrelation_matches_direct_sums_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::newRow("power of two") << 4096;
+    QTest::newRow("other length") << 3000;
+    QTest::newRow("three values") << 3;
+}
+
+void tst_transform::autocorrelation_matches_direct_sums()
+{
+    // Linear, not circular: the record is not taken as repeating. A power
+    // of two also gives its own bins, from the padded transform.
+    QFETCH(int, n);
+    const std::vector<double> samples = random_samples(n, quint32(n + 1));
+    std::vector<complex_value> bins;
+    const int highest = n / 2;
+    const std::vector<double> lags = autocorrelation(samples.data(), n, highest, bins);
+    QCOMPARE(int(lags.size()), n);
+    for (int lag : {0, 1, 2, n / 3, n / 2, n - 2, n - 1}) {
+        double want = 0;
+        for (int i = 0; i + lag < n; ++i)
+            want += samples[i] * samples[i + lag];
+        QVERIFY2(std::abs(lags[lag] - want) < 1e-9 * 16383.0 * 16383.0 * n, qPrintable(QString::number(lag)));
+    }
+    if ((n & (n - 1)) != 0) {
+        QVERIFY(bins.empty());
+        return;
+    }
+    const std::vector<complex_value> expected =
+        direct_bins(std::vector<complex_value>(samples.begin(), samples.end()), highest);
+    QCOMPARE(int(bins.size()), highest + 1);
+    for (int b = 0; b <= highest; ++b)
+        QVERIFY2(std::abs(bins[b] - expected[b]) < 1e-9 * 16383 * n, qPrintable(QString::number(b)));
 }
 
 QTEST_APPLESS_MAIN(tst_transform)

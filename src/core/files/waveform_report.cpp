@@ -5,6 +5,7 @@
 #include <QJsonArray>
 
 #include <cmath>
+#include <utility>
 
 namespace tonara {
 
@@ -45,8 +46,9 @@ waveform_report report_samples(const double *samples, int count, int highest, in
     r.samples = count;
     r.periods = periods;
     r.figures = measure_samples(samples, count);
-    r.levels = measure_harmonics(samples, count, highest, periods);
-    r.periods_estimate = estimate_periods(samples, count, periods);
+    record_measures measured = measure_record(samples, count, highest, periods);
+    r.levels = std::move(measured.levels);
+    r.periods_estimate = measured.periods_estimate;
     if (std::isfinite(r.periods_estimate) && !periods_agree(r.periods_estimate, periods))
         r.periods_warning = QStringLiteral("the record holds about %1 periods, not %2: its levels "
                                            "and distortion describe another waveform")

@@ -50,53 +50,92 @@ std::vector<complex_value> &scratch(int which, int size)
     return room;
 }
 
-// Bins 0..n/2 of n real values, n a power of two ≥ 2: the even and odd
-// values as one n/2-point complex transform, then split apart.
+// The same for the real and imaginary parts a transform takes.
+split_parts split_scratch(int size)
+{
+    thread_local std::vector<double> room;
+    return split_room(room, size);
+}
+
+// The n/2-point complex transform of n real values, n a power of two ≥ 2,
+// the even ones as real parts and the odd ones as imaginary parts; only
+// the first `given` values are read, the rest are zero (a padded record
+// without a padded copy).
+const std::vector<complex_value> &packed_fft(const double *values, int given, int n)
+{
+    const int half = n / 2;
+    const split_parts z = split_scratch(half);
+    const int pairs = std::min(given / 2, half);
+    for (int j = 0; j < pairs; ++j) {
+        z.re[j] = values[2 * j];
+        z.im[j] = values[2 * j + 1];
+    }
+    for (int j = pairs; j < half; ++j) {
+        z.re[j] = 2 * j < given ? values[2 * j] : 0.0;
+        z.im[j] = 0.0;
+    }
+    std::vector<complex_value> &spectrum = scratch(1, half);
+    fft_split(z.re, z.im, spectrum.data(), bits_of(half));
+    return spectrum;
+}
+
+// a × b as the compiler's complex product computes it when nothing is NaN
+// (the values here never are): the same result, in a loop it can keep tight.
+inline complex_value times(complex_value a, complex_value b)
+{
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
+// Bin k (0 ≤ k ≤ n/2) of the n real values whose packed transform is given.
+// Bin k pairs with bin half − k; both wrap to 0 at the ends. Indexing
+// without a division per bin: the autocorrelation asks for every bin.
+inline complex_value split_bin(const std::vector<complex_value> &spectrum, const std::vector<complex_value> &turn,
+                               int half, int k)
+{
+    const complex_value a = spectrum[std::size_t(k < half ? k : 0)];
+    const complex_value b = std::conj(spectrum[std::size_t(k > 0 ? half - k : 0)]);
+    const complex_value even = (a + b) * 0.5;
+    const complex_value odd = times(a - b, complex_value(0, -0.5));
+    // e^(−2πi k/n) at k = n/2 is −1.
+    return even + times(k < half ? turn[std::size_t(k)] : complex_value(-1), odd);
+}
+
+// Bins 0..highest (≤ n/2) of n real values, n a power of two ≥ 2: the even
+// and odd values as one n/2-point complex transform, then split apart.
 void half_size_real_fft(const double *values, int n, int highest, std::vector<complex_value> &bins)
 {
     const int half = n / 2;
     const std::vector<complex_value> &turn = split_factors(n);
-    std::vector<complex_value> &z = scratch(0, half);
-    for (int j = 0; j < half; ++j)
-        z[std::size_t(j)] = complex_value(values[2 * j], values[2 * j + 1]);
-    std::vector<complex_value> &spectrum = scratch(1, half);
-    fft(z.data(), spectrum.data(), bits_of(half));
+    const std::vector<complex_value> &spectrum = packed_fft(values, n, n);
     bins.resize(std::size_t(highest) + 1);
-    // Bin k pairs with bin half − k; both wrap to 0 at the ends. Indexing
-    // without a division per bin: the autocorrelation asks for every bin.
-    for (int k = 0; k <= highest; ++k) {
-        const complex_value a = spectrum[std::size_t(k < half ? k : 0)];
-        const complex_value b = std::conj(spectrum[std::size_t(k > 0 ? half - k : 0)]);
-        const complex_value even = (a + b) * 0.5;
-        const complex_value odd = (a - b) * complex_value(0, -0.5);
-        // e^(−2πi k/n) at k = n/2 is −1.
-        bins[std::size_t(k)] = even + (k < half ? turn[std::size_t(k)] : complex_value(-1)) * odd;
-    }
+    for (int k = 0; k <= highest; ++k)
+        bins[std::size_t(k)] = split_bin(spectrum, turn, half, k);
 }
 
-// The n real values whose bins 0..n/2 are given (n a power of two ≥ 2),
-// without the 1/n factor: the inverse of the split above.
-std::vector<double> half_size_real_inverse(const std::vector<complex_value> &bins, int n)
+// The first `count` (≤ n) of the n real values whose bins 0..n/2 are given
+// (n a power of two ≥ 2), each times `factor`: the inverse of the split
+// above without its 1/n, which the factor may supply.
+void half_size_real_inverse(const std::vector<complex_value> &bins, int n, int count, double factor, double *values)
 {
     const int half = n / 2;
     const std::vector<complex_value> &turn = split_factors(n);
-    std::vector<complex_value> &z = scratch(0, half);
+    const split_parts z = split_scratch(half);
     for (int k = 0; k < half; ++k) {
         const complex_value a = bins[std::size_t(k)];
         const complex_value b = std::conj(bins[std::size_t(half - k)]);
         const complex_value even = a + b;
-        const complex_value odd = (a - b) * std::conj(turn[std::size_t(k)]);
+        const complex_value odd = times(a - b, std::conj(turn[std::size_t(k)]));
         // Conjugated on the way in and out: the forward transform inverts.
-        z[std::size_t(k)] = std::conj(even + complex_value(0, 1) * odd);
+        const complex_value packed = std::conj(even + times(complex_value(0, 1), odd));
+        z.re[k] = packed.real();
+        z.im[k] = packed.imag();
     }
-    std::vector<complex_value> &out = scratch(1, half);
-    fft(z.data(), out.data(), bits_of(half));
-    std::vector<double> values(static_cast<std::size_t>(n));
-    for (int j = 0; j < half; ++j) {
-        values[std::size_t(2 * j)] = out[std::size_t(j)].real();
-        values[std::size_t(2 * j + 1)] = -out[std::size_t(j)].imag();
+    std::vector<complex_value> &out = scratch(0, half);
+    fft_split(z.re, z.im, out.data(), bits_of(half));
+    for (int i = 0; i < count; ++i) {
+        const complex_value v = out[std::size_t(i / 2)];
+        values[i] = (i % 2 == 0 ? v.real() : -v.imag()) * factor;
     }
-    return values;
 }
 
 // Bins of any length through the chirp z-transform: X[k] = w[k] · (a ⊛ b)[k]
@@ -111,23 +150,34 @@ struct chirp_plan
     std::vector<complex_value> kernel; // the transform of b
 };
 
-// The chirp and its kernel depend on n only. A thread keeps the last one
-// made: figures of one record ask twice, and a record length rarely changes.
-const chirp_plan &chirp_plan_for(int n)
+// The chirp and its kernel depend on n and the transform size only. A thread
+// keeps the last one made: a record length rarely changes.
+//
+// Only bins 0..highest are wanted, so the circular convolution need not hold
+// all 2n − 1 terms of the linear one: it is exact at those bins as soon as
+// the kernel's ends (lags −(n − 1)..−1 and 0..highest) do not overlap, that
+// is from size n + highest on. The few harmonics of a record of n samples
+// then take transforms of about n points rather than 2n.
+const chirp_plan &chirp_plan_for(int n, int highest)
 {
     thread_local chirp_plan plan;
-    if (plan.n == n)
+    const int bits = bits_of(n + highest);
+    if (plan.n == n && plan.bits == bits)
         return plan;
     plan.n = n;
     plan.chirp.resize(std::size_t(n));
     for (long long j = 0; j < n; ++j)
         plan.chirp[std::size_t(j)] = std::polar(1.0, -two_pi / 2 * double((j * j) % (2LL * n)) / n);
-    plan.bits = bits_of(2 * n - 1);
+    plan.bits = bits;
     const int size = 1 << plan.bits;
     std::vector<complex_value> b(static_cast<std::size_t>(size));
     b[0] = std::conj(plan.chirp[0]);
     for (int j = 1; j < n; ++j)
-        b[std::size_t(j)] = b[std::size_t(size - j)] = std::conj(plan.chirp[std::size_t(j)]);
+        b[std::size_t(size - j)] = std::conj(plan.chirp[std::size_t(j)]);
+    // Every lag the size leaves room for, not only up to this highest: the
+    // plan serves any later call that gets the same size.
+    for (int j = 1; j <= std::min(size - n, n - 1); ++j)
+        b[std::size_t(j)] = std::conj(plan.chirp[std::size_t(j)]);
     plan.kernel.resize(std::size_t(size));
     fft(b.data(), plan.kernel.data(), plan.bits);
     return plan;
@@ -135,23 +185,32 @@ const chirp_plan &chirp_plan_for(int n)
 
 std::vector<complex_value> chirp_dft_bins(const double *values, int n, int highest)
 {
-    const chirp_plan &plan = chirp_plan_for(n);
+    const chirp_plan &plan = chirp_plan_for(n, highest);
     const std::vector<complex_value> &chirp = plan.chirp;
     const int bits = plan.bits;
     const int size = 1 << bits;
-    std::vector<complex_value> &a = scratch(0, size);
-    for (int j = 0; j < n; ++j)
-        a[std::size_t(j)] = values[j] * chirp[std::size_t(j)];
-    std::fill(a.begin() + n, a.end(), complex_value());
+    const split_parts a = split_scratch(size);
+    for (int j = 0; j < n; ++j) {
+        const complex_value v = values[j] * chirp[std::size_t(j)];
+        a.re[j] = v.real();
+        a.im[j] = v.imag();
+    }
+    std::fill(a.re + n, a.re + size, 0.0);
+    std::fill(a.im + n, a.im + size, 0.0);
     std::vector<complex_value> &fa = scratch(1, size);
-    fft(a.data(), fa.data(), bits);
-    // Inverse by conjugation around the forward transform.
-    for (int i = 0; i < size; ++i)
-        fa[std::size_t(i)] = std::conj(fa[std::size_t(i)] * plan.kernel[std::size_t(i)]);
-    fft(fa.data(), a.data(), bits);
+    fft_split(a.re, a.im, fa.data(), bits);
+    // Inverse by conjugation around the forward transform, of which only
+    // bins 0..highest are wanted.
+    for (int i = 0; i < size; ++i) {
+        const complex_value v = std::conj(times(fa[std::size_t(i)], plan.kernel[std::size_t(i)]));
+        a.re[i] = v.real();
+        a.im[i] = v.imag();
+    }
+    std::vector<complex_value> &convolved = scratch(0, highest + 1);
+    fft_first_bins(a.re, a.im, bits, highest + 1, convolved.data());
     std::vector<complex_value> bins(std::size_t(highest) + 1);
     for (int k = 0; k <= highest; ++k)
-        bins[std::size_t(k)] = chirp[std::size_t(k)] * std::conj(a[std::size_t(k)]) / double(size);
+        bins[std::size_t(k)] = chirp[std::size_t(k)] * std::conj(convolved[std::size_t(k)]) / double(size);
     return bins;
 }
 
@@ -172,23 +231,36 @@ std::vector<complex_value> real_dft_bins(const double *values, int n, int highes
 
 std::vector<double> autocorrelation(const double *values, int n)
 {
+    std::vector<complex_value> unused;
+    return autocorrelation(values, n, -1, unused);
+}
+
+std::vector<double> autocorrelation(const double *values, int n, int highest, std::vector<complex_value> &bins)
+{
+    bins.clear();
     if (n < 1)
         return {};
     // Padded to twice the length, so that the record is not taken as circular.
     const int size = 1 << bits_of(std::max(2 * n, 2));
+    const int half = size / 2;
+    const std::vector<complex_value> &turn = split_factors(size);
+    const std::vector<complex_value> &spectrum = packed_fft(values, n, size);
+    // A power-of-two n is padded to exactly 2n: bin k of the n-point
+    // transform is bin 2k of this one.
+    if (highest >= 0 && size == 2 * n) {
+        Q_ASSERT(highest <= n / 2);
+        bins.resize(std::size_t(highest) + 1);
+        for (int k = 0; k <= highest; ++k)
+            bins[std::size_t(k)] = split_bin(spectrum, turn, half, 2 * k);
+    }
     // Kept per thread, like the transforms' own room: no fresh pages per call.
-    thread_local std::vector<double> padded;
-    thread_local std::vector<complex_value> bins;
-    padded.assign(std::size_t(size), 0.0);
-    std::copy(values, values + n, padded.begin());
-    half_size_real_fft(padded.data(), size, size / 2, bins);
-    for (complex_value &v : bins)
-        v = std::norm(v);
-    std::vector<double> lags = half_size_real_inverse(bins, size);
-    lags.resize(std::size_t(n));
-    const double per_size = 1.0 / size; // exact: size is a power of two
-    for (double &v : lags)
-        v *= per_size;
+    thread_local std::vector<complex_value> power;
+    power.resize(std::size_t(half) + 1);
+    for (int k = 0; k <= half; ++k)
+        power[std::size_t(k)] = std::norm(split_bin(spectrum, turn, half, k));
+    std::vector<double> lags(static_cast<std::size_t>(n));
+    // 1/size is exact: size is a power of two.
+    half_size_real_inverse(power, size, n, 1.0 / size, lags.data());
     return lags;
 }
 

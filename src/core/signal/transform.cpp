@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <mutex>
+#include <utility>
 
 namespace tonara {
 
@@ -38,7 +39,7 @@ int reverse_bits(int value, int bits)
 // The butterflies of one block of a radix-4 step: the two radix-2 steps of
 // spans 2q and q over the quarters 0..3 of the block, in one pass. Separate
 // pointers that the compiler may take as independent let it vectorise.
-void radix4_block(double *__restrict r0, double *__restrict r1, double *__restrict r2,
+inline __attribute__((always_inline)) void radix4_block(double *__restrict r0, double *__restrict r1, double *__restrict r2,
                   double *__restrict r3, double *__restrict i0, double *__restrict i1,
                   double *__restrict i2, double *__restrict i3, const double *__restrict tw,
                   int q)
@@ -67,15 +68,17 @@ void radix4_block(double *__restrict r0, double *__restrict r1, double *__restri
     }
 }
 
+// Built also for 256-bit vectors where the processor has them (see
+// vector_state.h): the same operations on each value, so the same results.
 // One decimation-in-frequency radix-4 step over blocks of 4q points.
-void radix4_stage(double *re, double *im, int n, int q, const double *tw)
+TONARA_WIDE_VECTORS void radix4_stage(double *re, double *im, int n, int q, const double *tw)
 {
     for (int s = 0; s < n; s += 4 * q)
         radix4_block(re + s, re + s + q, re + s + 2 * q, re + s + 3 * q, im + s, im + s + q,
                      im + s + 2 * q, im + s + 3 * q, tw, q);
 }
 
-void radix2_block(double *__restrict r0, double *__restrict r1, double *__restrict i0,
+inline __attribute__((always_inline)) void radix2_block(double *__restrict r0, double *__restrict r1, double *__restrict i0,
                   double *__restrict i1, const double *__restrict tw, int h)
 {
     const double *wr = tw, *wi = tw + h;
@@ -89,8 +92,21 @@ void radix2_block(double *__restrict r0, double *__restrict r1, double *__restri
 }
 
 // One decimation-in-frequency radix-2 step over blocks of 2h points.
-void radix2_stage(double *re, double *im, int n, int h, const double *tw)
+TONARA_WIDE_VECTORS void radix2_stage(double *re, double *im, int n, int h, const double *tw)
 {
+    // The last step of an odd number of bits: pairs of neighbours, in one
+    // loop rather than a loop of one turn per pair.
+    if (h == 1) {
+        const double wr = tw[0], wi = tw[1];
+        for (int s = 0; s < n; s += 2) {
+            const double dr = re[s] - re[s + 1], di = im[s] - im[s + 1];
+            re[s] = re[s] + re[s + 1];
+            im[s] = im[s] + im[s + 1];
+            re[s + 1] = dr * wr - di * wi;
+            im[s + 1] = dr * wi + di * wr;
+        }
+        return;
+    }
     for (int s = 0; s < n; s += 2 * h)
         radix2_block(re + s, re + s + h, im + s, im + s + h, tw, h);
 }
@@ -129,16 +145,7 @@ public:
         }
     }
 
-    void run(double *re, double *im) const
-    {
-        for (const stage &s : stages_) {
-            const double *tw = twiddles_.data() + s.twiddles;
-            if (s.radix == 4)
-                radix4_stage(re, im, size_, s.span, tw);
-            else
-                radix2_stage(re, im, size_, s.span, tw);
-        }
-    }
+    void run(double *re, double *im) const { run_from(0, re, im, size_); }
 
     // Bin k (0 ≤ k < size) of the arrays that run has transformed.
     complex_value bin_at(const double *re, const double *im, int k) const
@@ -166,6 +173,37 @@ private:
         std::size_t twiddles; // offset of the step's factors in twiddles_
     };
 
+    // Steps first..last over `length` points (one block of step first).
+    // After a step each of its radix parts is a transform of its own, so a
+    // part that does not fit the cache is finished before the next one is
+    // begun: every point then goes through the cache a few times rather
+    // than once per step. Each point meets the same operations in the same
+    // order either way, so the results do not change.
+    void run_from(std::size_t first, double *re, double *im, int length) const
+    {
+        constexpr int cached_points = 2048; // 32 KiB of real and imaginary parts
+        if (length <= cached_points) {
+            for (std::size_t i = first; i < stages_.size(); ++i)
+                run_stage(stages_[i], re, im, length);
+            return;
+        }
+        if (first == stages_.size())
+            return;
+        const stage &s = stages_[first];
+        run_stage(s, re, im, length);
+        for (int part = 0; part < s.radix; ++part)
+            run_from(first + 1, re + part * s.span, im + part * s.span, s.span);
+    }
+
+    void run_stage(const stage &s, double *re, double *im, int length) const
+    {
+        const double *tw = twiddles_.data() + s.twiddles;
+        if (s.radix == 4)
+            radix4_stage(re, im, length, s.span, tw);
+        else
+            radix2_stage(re, im, length, s.span, tw);
+    }
+
     int size_;
     int bits_;
     int block_;
@@ -179,18 +217,65 @@ private:
     std::vector<double> block_im_;
 };
 
+// out[i] = (re[j], im[j]) with j the bits of i reversed: the bins of a
+// decimation-in-frequency transform in order. Gathering them one by one
+// reads a cache line for every value of large transforms; here the index is
+// cut into a top, a middle and a bottom part of tile, k − 2·tile and tile
+// bits, and for each middle part the tile × tile values whose top and bottom
+// parts vary are moved together: they read and write whole cache lines.
+void bit_reversed_to_order(const double *re, const double *im, complex_value *out, int k)
+{
+    constexpr int tile = 3;
+    constexpr int side = 1 << tile;
+    const int n = 1 << k;
+    if (k < 2 * tile + 1) {
+        for (int i = 0; i < n; ++i) {
+            const int j = reverse_bits(i, k);
+            out[i] = {re[j], im[j]};
+        }
+        return;
+    }
+    int reversed_side[side];
+    for (int a = 0; a < side; ++a)
+        reversed_side[a] = reverse_bits(a, tile);
+    const int middle_bits = k - 2 * tile;
+    const int middle_count = 1 << middle_bits;
+    const int high = k - tile; // where the top part starts
+    // The middle part's reverse counted along, as bit-reversed counters do.
+    for (int m = 0, rm = 0; m < middle_count; ++m) {
+        for (int a = 0; a < side; ++a) {
+            complex_value *row = out + ((a << high) | (m << tile));
+            const double *from_re = re + ((rm << tile) | reversed_side[a]);
+            const double *from_im = im + ((rm << tile) | reversed_side[a]);
+            for (int b = 0; b < side; ++b) {
+                const int offset = reversed_side[b] << high;
+                row[b] = {from_re[offset], from_im[offset]};
+            }
+        }
+        int bit = middle_count >> 1;
+        for (; bit > 0 && (rm & bit); bit >>= 1)
+            rm ^= bit;
+        rm |= bit;
+    }
+}
+
+// One plan per size and block, built on first use. Scripts transform from
+// several threads at once; a plan never changes once built, so only finding
+// or adding it needs the lock.
+const dif_plan &plan_for(int n, int block)
+{
+    static std::mutex guard;
+    static std::map<std::pair<int, int>, std::unique_ptr<dif_plan>> plans;
+    const std::lock_guard<std::mutex> lock(guard);
+    auto &slot = plans[{n, block}];
+    if (!slot)
+        slot = std::make_unique<dif_plan>(n, block);
+    return *slot;
+}
+
 const dif_plan &full_plan_for(int n)
 {
-    // One plan per size, built on first use. Scripts transform from several
-    // threads at once; a plan never changes once built, so only finding or
-    // adding it needs the lock.
-    static std::mutex guard;
-    static std::map<int, std::unique_ptr<dif_plan>> plans;
-    const std::lock_guard<std::mutex> lock(guard);
-    auto &slot = plans[n];
-    if (!slot)
-        slot = std::make_unique<dif_plan>(n, 1);
-    return *slot;
+    return plan_for(n, 1);
 }
 
 } // namespace
@@ -200,22 +285,43 @@ void fft(const complex_value *in, complex_value *out, int k)
     Q_ASSERT(k >= 0 && k <= max_fft_bits);
     clear_vector_upper_state();
     const int n = 1 << k;
-    const dif_plan &plan = full_plan_for(n);
-    std::vector<double> re(n), im(n);
+    thread_local std::vector<double> room;
+    const split_parts parts = split_room(room, n);
     for (int i = 0; i < n; ++i) {
-        re[i] = in[i].real();
-        im[i] = in[i].imag();
+        parts.re[i] = in[i].real();
+        parts.im[i] = in[i].imag();
     }
-    plan.run(re.data(), im.data());
-    // Out of bit-reversed order, the reversed index counted along rather
-    // than worked out anew for each bin.
-    for (int i = 0, j = 0; i < n; ++i) {
-        out[i] = {re[std::size_t(j)], im[std::size_t(j)]};
-        int bit = n >> 1;
-        for (; bit > 0 && (j & bit); bit >>= 1)
-            j ^= bit;
-        j |= bit;
-    }
+    fft_split(parts.re, parts.im, out, k);
+}
+
+split_parts split_room(std::vector<double> &room, int n)
+{
+    // A power-of-two distance between the two parts would put them, and
+    // every quarter a step reads, in the same cache sets: a large transform
+    // then runs at a third of its speed. An odd number of cache lines apart
+    // they share none.
+    constexpr int apart = 9 * 8;
+    room.resize(2 * std::size_t(n) + apart);
+    return {room.data(), room.data() + n + apart};
+}
+
+void fft_split(double *re, double *im, complex_value *out, int k)
+{
+    Q_ASSERT(k >= 0 && k <= max_fft_bits);
+    clear_vector_upper_state();
+    full_plan_for(1 << k).run(re, im);
+    bit_reversed_to_order(re, im, out, k);
+}
+
+void fft_first_bins(double *re, double *im, int k, int count, complex_value *out)
+{
+    Q_ASSERT(k >= 0 && k <= max_fft_bits && count >= 0 && count <= (1 << k));
+    clear_vector_upper_state();
+    const int n = 1 << k;
+    const dif_plan &plan = plan_for(n, n >= pruned_from ? pruned_block : 1);
+    plan.run(re, im);
+    for (int b = 0; b < count; ++b)
+        out[b] = plan.bin_at(re, im, b);
 }
 
 int transform_size(int count)

@@ -18,6 +18,24 @@ constexpr int spectrum_bins = 100;     // magnitudes of bins 1..100 are plotted
 // Unnormalised forward transform of 2^k complex values (0 ≤ k ≤ max_fft_bits).
 void fft(const complex_value *in, complex_value *out, int k);
 
+// The same transform of values given as separate real and imaginary parts,
+// which it overwrites: saves a copy where the caller builds its input anyway.
+void fft_split(double *re, double *im, complex_value *out, int k);
+
+// Bins 0..count−1 of the same transform: for a few bins of a large one, the
+// steps stop at blocks of 64 points and each bin sums its block directly.
+void fft_first_bins(double *re, double *im, int k, int count, complex_value *out);
+
+// Room for the n real and n imaginary parts fft_split takes, in `room`
+// (kept by the caller, so that calls of one size take no fresh pages), laid
+// out so that the two parts do not contend for the same cache lines.
+struct split_parts
+{
+    double *re;
+    double *im;
+};
+split_parts split_room(std::vector<double> &room, int n);
+
 // Transform size for a sample count: the smallest power of two ≥ count, at least 4;
 // 2 for a count of 2 or less.
 int transform_size(int count);

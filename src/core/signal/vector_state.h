@@ -4,6 +4,17 @@
 // loops clear that state first.
 #pragma once
 
+// A heavy loop marked with this is built twice, for plain SSE2 and for AVX2,
+// and the processor's own is chosen when the program loads: four doubles per
+// instruction instead of two, and rounding instructions that need no call.
+// Fused multiply-adds stay out on purpose (AVX2 does not imply them): they
+// round differently, and these loops must give the same results everywhere.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__linux__)
+#define TONARA_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define TONARA_WIDE_VECTORS
+#endif
+
 namespace tonara {
 
 inline void clear_vector_upper_state()

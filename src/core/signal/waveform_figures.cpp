@@ -1,6 +1,7 @@
 #include "core/signal/waveform_figures.h"
 
 #include "core/signal/real_transform.h"
+#include "core/signal/vector_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,25 +17,39 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 // A power of two near the largest magnitude: dividing by it is exact and
 // brings every finite sample to at most 2 in magnitude, so neither sums nor
 // squares can overflow.
-double scale_of(const double *samples, int count)
+double scale_from_largest(double largest)
 {
-    double largest = 0.0;
-    for (int i = 0; i < count; ++i)
-        largest = std::max(largest, std::abs(samples[i]));
     if (!(largest > 0) || !std::isfinite(largest))
         return 1.0;
     return std::ldexp(1.0, std::ilogb(largest));
 }
 
+double scale_of(const double *samples, int count)
+{
+    double largest = 0.0;
+    for (int i = 0; i < count; ++i)
+        largest = std::max(largest, std::abs(samples[i]));
+    return scale_from_largest(largest);
+}
+
 // The samples divided by scale, less their mean; the mean (in scaled units) too.
-std::vector<double> deviations(const double *samples, int count, double scale, double &mean)
+TONARA_WIDE_VECTORS std::vector<double> deviations(const double *samples, int count, double scale, double &mean)
 {
     std::vector<double> d(static_cast<std::size_t>(count));
-    double sum = 0.0;
-    for (int i = 0; i < count; ++i) {
-        d[std::size_t(i)] = samples[i] / scale;
-        sum += d[std::size_t(i)];
+    // Times the reciprocal where it is a double: the same values, as scale is
+    // a power of two, without a division per sample.
+    const int power = std::ilogb(scale);
+    if (power > std::numeric_limits<double>::min_exponent) {
+        const double per_scale = 1.0 / scale;
+        for (int i = 0; i < count; ++i)
+            d[std::size_t(i)] = samples[i] * per_scale;
+    } else {
+        for (int i = 0; i < count; ++i)
+            d[std::size_t(i)] = samples[i] / scale;
     }
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i)
+        sum += d[std::size_t(i)];
     mean = sum / count;
     for (double &v : d)
         v -= mean;
@@ -48,9 +63,16 @@ sample_figures measure_samples(const double *samples, int count)
     if (count < 1)
         return {nan, nan, nan, nan, nan, nan};
     sample_figures f;
-    f.minimum = *std::min_element(samples, samples + count);
-    f.maximum = *std::max_element(samples, samples + count);
-    const double scale = scale_of(samples, count);
+    // Extremes and the largest magnitude in one pass.
+    double low = samples[0], high = samples[0], largest = 0.0;
+    for (int i = 0; i < count; ++i) {
+        low = samples[i] < low ? samples[i] : low;
+        high = high < samples[i] ? samples[i] : high;
+        largest = std::max(largest, std::abs(samples[i]));
+    }
+    f.minimum = low;
+    f.maximum = high;
+    const double scale = scale_from_largest(largest);
     double mean = 0.0;
     const std::vector<double> d = deviations(samples, count, scale, mean);
     double squares = 0.0;
@@ -65,7 +87,7 @@ sample_figures measure_samples(const double *samples, int count)
     return f;
 }
 
-double value_step(const double *samples, int count)
+TONARA_WIDE_VECTORS double value_step(const double *samples, int count)
 {
     double largest = 0.0;
     for (int i = 0; i < count; ++i)
@@ -87,7 +109,7 @@ double value_step(const double *samples, int count)
     return std::max(finest, std::numeric_limits<double>::min());
 }
 
-double resolution_step(const double *samples, int count)
+TONARA_WIDE_VECTORS double resolution_step(const double *samples, int count)
 {
     const double written = value_step(samples, count);
     if (count < resolution_levels)
@@ -132,22 +154,37 @@ int reported_harmonics(int count, int wanted, int periods)
     return std::max(0, std::min(wanted, count / (2 * periods)));
 }
 
-harmonic_levels measure_harmonics(const double *samples, int count, int highest, int periods)
+namespace {
+
+// How many harmonics measure_harmonics reports and how many it computes
+// (for the distortion), for a record of count samples and periods periods.
+struct harmonic_orders
+{
+    int reported = 0;
+    int thd = 0;
+    int computed = 0;
+};
+
+harmonic_orders orders_of(int count, int highest, int periods)
+{
+    harmonic_orders o;
+    o.reported = reported_harmonics(count, highest, periods);
+    o.thd = reported_harmonics(count, max_thd_harmonic, periods);
+    o.computed = std::max(o.reported, o.thd);
+    return o;
+}
+
+// The levels from bins 0..computed·periods of the transform of the record's
+// deviations from its mean, divided by scale.
+harmonic_levels levels_from_bins(const double *samples, int count, const harmonic_orders &orders,
+                                 int periods, double scale, const std::vector<complex_value> &bins)
 {
     harmonic_levels levels;
     levels.thd = nan;
     levels.noise_floor_db = nan;
-    highest = reported_harmonics(count, highest, periods);
-    levels.thd_highest = reported_harmonics(count, max_thd_harmonic, periods);
-    const int computed = std::max(highest, levels.thd_highest);
-    if (computed < 1)
-        return levels;
-
-    // The mean goes first, so a large DC part costs no precision in the sums.
-    const double scale = scale_of(samples, count);
-    double mean = 0.0;
-    const std::vector<double> d = deviations(samples, count, scale, mean);
-    const std::vector<complex_value> bins = real_dft_bins(d.data(), count, computed * periods);
+    const int highest = orders.reported;
+    const int computed = orders.computed;
+    levels.thd_highest = orders.thd;
     std::vector<double> scaled(static_cast<std::size_t>(computed));
     for (int k = 1; k <= computed; ++k) {
         const int bin = k * periods;
@@ -191,6 +228,36 @@ harmonic_levels measure_harmonics(const double *samples, int count, int highest,
     return levels;
 }
 
+harmonic_levels no_levels(int count, int periods)
+{
+    harmonic_levels levels;
+    levels.thd = nan;
+    levels.noise_floor_db = nan;
+    levels.thd_highest = reported_harmonics(count, max_thd_harmonic, periods);
+    return levels;
+}
+
+// The estimate from the autocorrelation of the deviations d (count ≥ 4).
+// bins, when it reaches far enough, is the transform of d that the check of
+// the stated count needs; else that transform is taken here.
+double periods_from(const std::vector<double> &d, int count, int stated, const std::vector<double> &correlation,
+                    const std::vector<complex_value> &bins);
+
+} // namespace
+
+harmonic_levels measure_harmonics(const double *samples, int count, int highest, int periods)
+{
+    const harmonic_orders orders = orders_of(count, highest, periods);
+    if (orders.computed < 1)
+        return no_levels(count, periods);
+    // The mean goes first, so a large DC part costs no precision in the sums.
+    const double scale = scale_of(samples, count);
+    double mean = 0.0;
+    const std::vector<double> d = deviations(samples, count, scale, mean);
+    const std::vector<complex_value> bins = real_dft_bins(d.data(), count, orders.computed * periods);
+    return levels_from_bins(samples, count, orders, periods, scale, bins);
+}
+
 double estimate_periods(const double *samples, int count, int stated)
 {
     if (count < 4)
@@ -198,9 +265,39 @@ double estimate_periods(const double *samples, int count, int stated)
     const double scale = scale_of(samples, count);
     double mean = 0.0;
     const std::vector<double> d = deviations(samples, count, scale, mean);
+    return periods_from(d, count, stated, autocorrelation(d.data(), count), {});
+}
 
-    const std::vector<double> correlation = autocorrelation(d.data(), count);
+record_measures measure_record(const double *samples, int count, int highest, int periods)
+{
+    record_measures r;
+    const harmonic_orders orders = orders_of(count, highest, periods);
+    if (count < 4) {
+        r.levels = measure_harmonics(samples, count, highest, periods);
+        r.periods_estimate = nan;
+        return r;
+    }
+    // One set of deviations, and one padded transform for the autocorrelation
+    // that also yields the harmonics' bins when the count is a power of two.
+    const double scale = scale_of(samples, count);
+    double mean = 0.0;
+    const std::vector<double> d = deviations(samples, count, scale, mean);
+    std::vector<complex_value> bins;
+    const int wanted = orders.computed >= 1 ? orders.computed * periods : -1;
+    const std::vector<double> correlation = autocorrelation(d.data(), count, wanted, bins);
+    if (wanted >= 0 && bins.empty())
+        bins = real_dft_bins(d.data(), count, wanted);
+    r.levels = orders.computed >= 1 ? levels_from_bins(samples, count, orders, periods, scale, bins)
+                                    : no_levels(count, periods);
+    r.periods_estimate = periods_from(d, count, periods, correlation, bins);
+    return r;
+}
 
+namespace {
+
+double periods_from(const std::vector<double> &d, int count, int stated, const std::vector<double> &correlation,
+                    const std::vector<complex_value> &known_bins)
+{
     // Energies of the leading and trailing parts that overlap at each lag.
     std::vector<double> prefix(std::size_t(count) + 1, 0.0);
     for (int i = 0; i < count; ++i)
@@ -220,11 +317,27 @@ double estimate_periods(const double *samples, int count, int stated)
     // lag that matches and climb to the top of its peak. A match over a
     // handful of samples says nothing: at least a quarter of the record, and
     // at least 8 samples, must overlap.
+    // Whether match(lag) ≥ threshold (> 0). The scan asks it of most lags, so
+    // squares decide it without a root unless they are too close to call.
+    const auto at_least = [&](int lag, double threshold) {
+        const double head = prefix[std::size_t(count - lag)];
+        const double tail = total - prefix[std::size_t(lag)];
+        const double r = correlation[std::size_t(lag)];
+        const double energy = head * tail;
+        if (r > 0 && energy > 1e-200 && energy < 1e200) {
+            const double squared = r * r, bound = threshold * threshold * energy;
+            if (squared < bound * (1 - 1e-9))
+                return false;
+            if (squared > bound * (1 + 1e-9))
+                return true;
+        }
+        return match(lag) >= threshold;
+    };
     const int last = count - std::max(count / 4, 8);
     int lag = 1;
-    while (lag <= last && match(lag) >= periods_leave)
+    while (lag <= last && at_least(lag, periods_leave))
         ++lag;
-    while (lag <= last && match(lag) < periods_match)
+    while (lag <= last && !at_least(lag, periods_match))
         ++lag;
     if (lag > last || lag < 1)
         return 1.0;
@@ -252,7 +365,9 @@ double estimate_periods(const double *samples, int count, int stated)
     if (stated >= 1 && multiple > stated && multiple % stated == 0
         && std::abs(estimate - double(multiple)) <= 0.05 * double(multiple)) {
         const int orders = std::min(max_thd_harmonic, count / (2 * stated));
-        const std::vector<complex_value> bins = real_dft_bins(d.data(), count, orders * stated);
+        const std::size_t needed = std::size_t(orders) * std::size_t(stated) + 1;
+        const std::vector<complex_value> bins =
+            known_bins.size() >= needed ? known_bins : real_dft_bins(d.data(), count, orders * stated);
         double turns = 0.0, largest = 0.0;
         for (int k = 1; k <= orders; ++k) {
             const double m = std::abs(bins[std::size_t(k) * std::size_t(stated)]);
@@ -265,6 +380,9 @@ double estimate_periods(const double *samples, int count, int stated)
     }
     return estimate;
 }
+
+
+} // namespace
 
 bool periods_agree(double estimate, int stated)
 {

@@ -100,6 +100,17 @@ constexpr double periods_match = 0.8;
 constexpr double periods_leave = 0.5;
 constexpr double fundamental_weight = 0.1;
 
+// measure_harmonics and estimate_periods of one record at once, as a report
+// of it asks for them: the deviations from the mean are taken once, and for
+// a power-of-two count the harmonics' bins come from the transform the
+// autocorrelation takes anyway (the same values to within rounding).
+struct record_measures
+{
+    harmonic_levels levels;
+    double periods_estimate = 0.0;
+};
+record_measures measure_record(const double *samples, int count, int highest, int periods = 1);
+
 // Whether an estimate names the stated whole number of periods, within the
 // tolerance that separates the clean records measured from the others.
 bool periods_agree(double estimate, int stated);
