@@ -6,7 +6,6 @@
 #include "fuzz_support.h"
 #include "piece_device.h"
 
-
 // First byte: the piece size (1..64); second: the count a .wvt file without
 // [length] uses (0..63); the rest is the file.
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t size)

@@ -40,9 +40,9 @@ int reverse_bits(int value, int bits)
 // spans 2q and q over the quarters 0..3 of the block, in one pass. Separate
 // pointers that the compiler may take as independent let it vectorise.
 inline __attribute__((always_inline)) void radix4_block(double *__restrict r0, double *__restrict r1, double *__restrict r2,
-                  double *__restrict r3, double *__restrict i0, double *__restrict i1,
-                  double *__restrict i2, double *__restrict i3, const double *__restrict tw,
-                  int q)
+                                                        double *__restrict r3, double *__restrict i0, double *__restrict i1,
+                                                        double *__restrict i2, double *__restrict i3, const double *__restrict tw,
+                                                        int q)
 {
     const double *w1r = tw, *w1i = tw + q;
     const double *w2r = tw + 2 * q, *w2i = tw + 3 * q;
@@ -79,7 +79,7 @@ TONARA_WIDE_VECTORS void radix4_stage(double *re, double *im, int n, int q, cons
 }
 
 inline __attribute__((always_inline)) void radix2_block(double *__restrict r0, double *__restrict r1, double *__restrict i0,
-                  double *__restrict i1, const double *__restrict tw, int h)
+                                                        double *__restrict i1, const double *__restrict tw, int h)
 {
     const double *wr = tw, *wi = tw + h;
     for (int j = 0; j < h; ++j) {

@@ -381,7 +381,6 @@ double periods_from(const std::vector<double> &d, int count, int stated, const s
     return estimate;
 }
 
-
 } // namespace
 
 bool periods_agree(double estimate, int stated)
