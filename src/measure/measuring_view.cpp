@@ -227,7 +227,7 @@ bool measuring_view::can_write_svg()
 #endif
 }
 
-bool measuring_view::export_to(const QString &path, bool spectrum_data, QString &reason) const
+file_status measuring_view::export_to(const QString &path, bool spectrum_data) const
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
     QByteArray bytes;
@@ -239,8 +239,7 @@ bool measuring_view::export_to(const QString &path, bool spectrum_data, QString 
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly); // bounded: memory, not a file
         if (!picture(std::max(devicePixelRatioF(), 1.0)).save(&buffer, "png")) { // bounded: into memory
-            reason = pick(measure_text::cannot_encode);
-            return false;
+            return problem_status(file_problem::unwritable, pick(measure_text::cannot_encode));
         }
     } else if (suffix == QLatin1String("svg")) {
 #ifdef TONARA_HAVE_SVG
@@ -255,16 +254,12 @@ bool measuring_view::export_to(const QString &path, bool spectrum_data, QString 
         paint_view(painter);
         painter.end();
 #else
-        reason = pick(measure_text::no_svg);
-        return false;
+        return problem_status(file_problem::unwritable, pick(measure_text::no_svg));
 #endif
     } else {
-        reason = pick(measure_text::unknown_type).arg(suffix);
-        return false;
+        return problem_status(file_problem::unwritable, pick(measure_text::unknown_type).arg(suffix));
     }
-    const file_status saved = save_atomically(path, std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    reason = saved.detail;
-    return saved.ok();
+    return save_atomically(path, std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
 void measuring_view::ask_and_export(bool spectrum_data)
@@ -281,10 +276,10 @@ void measuring_view::ask_and_export(bool spectrum_data)
         if (star >= 0)
             path += chosen_filter.mid(star + 1, 4);
     }
-    QString reason;
-    if (!export_to(path, spectrum_data, reason))
+    const file_status exported = export_to(path, spectrum_data);
+    if (!exported.ok())
         QMessageBox::warning(this, pick(measure_text::export_title),
-                             pick(measure_text::cannot_write).arg(QDir::toNativeSeparators(path), reason));
+                             pick(measure_text::cannot_write).arg(QDir::toNativeSeparators(path), exported.detail));
 }
 
 void measuring_view::contextMenuEvent(QContextMenuEvent *event)

@@ -4,6 +4,8 @@
 // owner hands it the samples after every change.
 #pragma once
 
+#include "core/files/file_status.h"
+
 #include <QWidget>
 
 #include <vector>
@@ -50,7 +52,8 @@ public:
     QImage picture(qreal pixel_ratio) const;
     // Writes what the file's suffix names: .png or .svg the picture, .csv
     // the waveform's samples, or with spectrum_data the spectrum's orders.
-    bool export_to(const QString &path, bool spectrum_data, QString &reason) const;
+    // A type it cannot write is refused as unwritable, in the view's language.
+    file_status export_to(const QString &path, bool spectrum_data) const;
     static bool can_write_svg();
 
 public Q_SLOTS:

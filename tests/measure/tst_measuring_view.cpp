@@ -257,8 +257,8 @@ private slots:
         scratch_dir dir;
         const std::vector<double> wave = synthesized({row(3, 33.3, 45)});
         view->set_waveform(wave.data(), int(wave.size()), 2000.0);
-        QString reason;
-        QVERIFY2(view->export_to(dir.file(name), false, reason), qPrintable(reason));
+        const tonara::file_status exported = view->export_to(dir.file(name), false);
+        QVERIFY2(exported.ok(), qPrintable(exported.detail));
         const QByteArray bytes = dir.read(name);
         if (name.endsWith(".csv")) {
             QVERIFY(bytes.startsWith("time_s,value\n"));
@@ -293,15 +293,16 @@ private slots:
         scratch_dir dir;
         const std::vector<double> wave = synthesized({row(3, 33.3, 45)});
         view->set_waveform(wave.data(), int(wave.size()), 1000.0);
-        QString reason;
-        QVERIFY(view->export_to(dir.file("lines.csv"), true, reason));
+        QVERIFY(view->export_to(dir.file("lines.csv"), true).ok());
         const QByteArray bytes = dir.read("lines.csv");
         QVERIFY(bytes.startsWith("order,frequency_hz,level_db,percent,phase_deg\n"));
         QCOMPARE(csv_column(bytes, 4)[2], view->spectrum()->lines()[2].phase);
-        QVERIFY(!view->export_to(dir.file("view.jpgx"), false, reason));
-        QCOMPARE(reason, QStringLiteral("Unknown file type \"jpgx\": use .png, .svg or .csv"));
-        QVERIFY(!view->export_to(dir.file("missing/dir/view.csv"), false, reason));
-        QVERIFY(!reason.isEmpty());
+        const tonara::file_status unknown = view->export_to(dir.file("view.jpgx"), false);
+        QVERIFY(!unknown.ok());
+        QCOMPARE(unknown.detail, QStringLiteral("Unknown file type \"jpgx\": use .png, .svg or .csv"));
+        const tonara::file_status missing = view->export_to(dir.file("missing/dir/view.csv"), false);
+        QCOMPARE(missing.problem, tonara::file_problem::unwritable);
+        QVERIFY(!missing.detail.isEmpty());
     }
 
     void chinese_texts()
