@@ -157,17 +157,18 @@ else
   fail "leftovers after the next save: $(ls -A leftovers | tr '\n' ' ')"
 fi
 
-# Killed for real, at random moments of a batch: every output is whole or
-# absent, and once the next run is over no temporary file is left.
+# Killed for real, at random moments of a batch long enough that most kills
+# land while it writes: every output is whole or absent, and once the next
+# run is over no temporary file is left.
 inputs=()
-for i in $(seq 0 19); do cp scope.csv "k$i.csv"; inputs+=("k$i.csv"); done
+for i in $(seq 0 199); do cp scope.csv "k$i.csv"; inputs+=("k$i.csv"); done
 rm -rf whole killed && mkdir whole killed
 batch=(convert "${inputs[@]}" -j 2 --frequency 440 --date "2024-05-17 14:03:09")
 started=$(date +%s%N)
 wine "$app/tonara-cli.exe" "${batch[@]}" --out-dir whole > /dev/null
 run_ms=$(( ($(date +%s%N) - started) / 1000000 ))
 torn="" left=0
-for kill in $(seq 10); do
+for kill in $(seq 20); do
   "$wine_loader" "$app/tonara-cli.exe" "${batch[@]}" --out-dir killed > /dev/null 2>&1 &
   job=$!
   sleep "$(awk -v r="$RANDOM" -v ms="$run_ms" 'BEGIN { printf "%.3f", r / 32768 * ms / 1000 }')"
@@ -180,7 +181,7 @@ for kill in $(seq 10); do
 done
 wine "$app/tonara-cli.exe" "${batch[@]}" --out-dir killed > /dev/null
 if [ -z "$torn" ] && [ "$(ls -A killed)" = "$(ls -A whole)" ]; then
-  pass "10 kills of a ${run_ms} ms batch: no torn output, $left temporary file(s) until the next run, none after"
+  pass "20 kills of a ${run_ms} ms batch of 200 files: no torn output, $left temporary file(s) seen after a kill, none after the next run"
 else
   fail "killed batches: torn:${torn:- none}; left after the next run: $(ls -A killed | grep '^\.' | tr '\n' ' ')"
 fi
