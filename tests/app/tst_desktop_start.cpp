@@ -1,6 +1,7 @@
 // Starting from the desktop menu: the launcher option is taken off the command
 // line, and the window then keeps its settings in the user's own folder
 // instead of the home folder a menu start would give it.
+#include "core/files/file_access.h"
 #include "gui/app/desktop_start.h"
 #include "gui/app/widget.h"
 
@@ -22,6 +23,7 @@ class tst_desktop_start : public QObject
 private slots:
     void take_desktop_option_data();
     void take_desktop_option();
+    void command_line_keeps_names_byte_for_byte();
     void menu_start_keeps_settings_in_the_user_folder();
     void unusable_user_folder_leaves_the_working_directory();
     void installed_icon_only_when_the_window_has_none();
@@ -71,6 +73,18 @@ void tst_desktop_start::take_desktop_option()
         result << QString::fromUtf8(argv[i]);
     QCOMPARE(result, left);
     QCOMPARE(argv[argc], nullptr); // the toolkit reads up to this end mark
+}
+
+// `tonara FILE` with a name that is not UTF-8 (a Latin-1 é): the toolkit's
+// own argument list would turn the byte into a replacement character and
+// the file could not be found.
+void tst_desktop_start::command_line_keeps_names_byte_for_byte()
+{
+    QByteArray program("tonara"), name("caf\xe9.csv");
+    char *argv[] = {program.data(), name.data(), nullptr};
+    const QStringList arguments = tonara::command_line(2, argv);
+    QCOMPARE(arguments.size(), 2);
+    QCOMPARE(tonara::file_name_bytes(arguments.at(1)), name);
 }
 
 void tst_desktop_start::menu_start_keeps_settings_in_the_user_folder()

@@ -1,5 +1,6 @@
 #include "gui/app/desktop_start.h"
 
+#include "core/files/file_access.h"
 #include "gui/app/icon_file.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,20 @@ bool take_desktop_option(int &argc, char **argv)
         argv[i] = argv[i + 1];
     --argc;
     return true;
+}
+
+QStringList command_line(int argc, char **argv)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return QCoreApplication::arguments();
+#else
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << file_name_from_bytes(QByteArray(argv[i]));
+    return arguments;
+#endif
 }
 
 QString user_folder()

@@ -7,6 +7,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -17,6 +18,12 @@ const char *const desktop_option = "--desktop";
 // Removes a leading --desktop from the command line, before the toolkit sees
 // it (it would take it for a file name). Returns whether it was there.
 bool take_desktop_option(int &argc, char **argv);
+
+// The command line as the toolkit left it (its own options taken out), each
+// argument a file name as the system's bytes: a name that is not valid in
+// the locale's encoding would not survive the toolkit's decoding. Windows
+// gives the command line as UTF-16, which the toolkit keeps whole.
+QStringList command_line(int argc, char **argv);
 
 // The user's own folder for the program: tonara under the XDG data directory
 // ($XDG_DATA_HOME, else ~/.local/share).

@@ -23,9 +23,10 @@ int main(int argc, char *argv[])
     window.show();
     // Once the window is up: the unsaved work of a window that did not end
     // cleanly is offered back, then `tonara FILE` opens FILE as Open would.
-    QTimer::singleShot(0, &window, [&window] {
+    const QStringList arguments = tonara::command_line(argc, argv);
+    QTimer::singleShot(0, &window, [&window, arguments] {
         tonara::offer_recovery(window);
-        window.open_from_command_line(QApplication::arguments());
+        window.open_from_command_line(arguments);
     });
     return app.exec();
 }
