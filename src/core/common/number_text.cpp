@@ -77,6 +77,17 @@ std::size_t decimal_length(std::string_view text)
 // positive and an underflow otherwise.
 double convert_decimal(std::string_view number)
 {
+    // A whole number of up to 15 digits is an exact double: added up here it
+    // is the value from_chars gives, at a fraction of the cost, and a file
+    // holds tens of thousands of them.
+    if (number.size() <= 15) {
+        std::uint64_t whole = 0;
+        std::size_t at = 0;
+        while (at < number.size() && is_digit(number[at]))
+            whole = whole * 10 + std::uint64_t(number[at++] - '0');
+        if (at == number.size())
+            return double(whole);
+    }
     double value = 0.0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
                                               std::chars_format::general);
