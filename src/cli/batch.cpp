@@ -196,7 +196,10 @@ int run_command(const batch_command &command, const QStringList &arguments)
     parser.addOptions(options);
     const bool parsed = parser.parse(arguments);
     const QStringList inputs = parser.positionalArguments();
-    const bool batch = parser.isSet(jobs_name) || parser.isSet(out_dir_name) || inputs.size() > 1;
+    // Only a command that writes files has --out-dir; asking the parser of
+    // another about it would log a warning, at the cost of setting up logging.
+    const bool to_dir = command.output_suffix && parser.isSet(out_dir_name);
+    const bool batch = parser.isSet(jobs_name) || to_dir || inputs.size() > 1;
     // Help, and any line the command reads alone, is the command's own.
     if (parser.isSet(QStringLiteral("help")) || (!batch && parsed))
         return command.run(arguments);
@@ -208,7 +211,6 @@ int run_command(const batch_command &command, const QStringList &arguments)
     int jobs = 1;
     if (!read_jobs(command, parser, jobs, status))
         return status;
-    const bool to_dir = parser.isSet(out_dir_name);
     const bool to_file = command.output_suffix && parser.isSet(QStringLiteral("output"));
     if (to_dir && to_file)
         return fail(exit_bad_usage, name + QStringLiteral(": give -o or --out-dir, not both"));
