@@ -73,6 +73,8 @@ private slots:
     void real_bins_match_direct_bins();
     void autocorrelation_matches_direct_sums_data();
     void autocorrelation_matches_direct_sums();
+    void unit_roots_match_the_library_data();
+    void unit_roots_match_the_library();
 };
 
 namespace {
@@ -217,9 +219,13 @@ void tst_transform::real_bins_match_direct_bins_data()
     QTest::addColumn<int>("more");
     // A chirp plan is kept per length and size; a later call that asks for
     // more bins of the same size must not find it made for fewer.
-    QTest::newRow("odd length, harmonics of 1 then 4 periods") << 30000 << 99 << 396;
+    QTest::newRow("even length, harmonics of 1 then 4 periods") << 30000 << 99 << 396;
+    QTest::newRow("odd length, harmonics of 1 then 4 periods") << 30001 << 99 << 396;
     QTest::newRow("short odd length") << 7 << 1 << 3;
+    // Few bins take the values two a point, all of them one a point.
+    QTest::newRow("even length, few bins then all") << 1000 << 5 << 500;
     QTest::newRow("even length, not a power of two") << 1000 << 10 << 500;
+    QTest::newRow("two values") << 2 << 0 << 1;
     QTest::newRow("power of two") << 4096 << 50 << 2048;
     QTest::newRow("one value") << 1 << 0 << 0;
 }
@@ -278,3 +284,29 @@ void tst_transform::autocorrelation_matches_direct_sums()
 
 QTEST_APPLESS_MAIN(tst_transform)
 #include "tst_transform.moc"
+
+void tst_transform::unit_roots_match_the_library_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("count");
+    QTest::newRow("whole circle") << 1024 << 1024;
+    QTest::newRow("part of the circle") << 4096 << 3000;
+    QTest::newRow("the chirp of an even length") << 30000 << 30000;
+    QTest::newRow("not a multiple of 8") << 12 << 12;
+    QTest::newRow("smallest with octants") << 8 << 8;
+    QTest::newRow("one") << 1 << 1;
+}
+
+void tst_transform::unit_roots_match_the_library()
+{
+    // The octants' symmetries must land each root in its own place and sign.
+    QFETCH(int, n);
+    QFETCH(int, count);
+    const std::vector<complex_value> roots = unit_roots(n, count);
+    QCOMPARE(int(roots.size()), count);
+    for (int m = 0; m < count; ++m) {
+        const long double angle = -6.283185307179586476925286766559L * m / n;
+        const complex_value exact(double(std::cos(angle)), double(std::sin(angle)));
+        QVERIFY2(std::abs(roots[std::size_t(m)] - exact) < 1e-15, qPrintable(QString::number(m)));
+    }
+}

@@ -4,9 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <memory>
-#include <mutex>
 
 namespace tonara {
 
@@ -23,21 +20,8 @@ int bits_of(int size)
 }
 
 // e^(−2πi k / n) for k < n/2, n a power of two: the factors that split a
-// half-size transform, made once per size. Several threads may ask at once;
-// a table never changes once made, so only finding or adding it is locked.
-const std::vector<complex_value> &split_factors(int n)
-{
-    static std::mutex guard;
-    static std::map<int, std::unique_ptr<std::vector<complex_value>>> tables;
-    const std::lock_guard<std::mutex> lock(guard);
-    auto &slot = tables[n];
-    if (!slot) {
-        slot = std::make_unique<std::vector<complex_value>>(std::size_t(n / 2));
-        for (int k = 0; k < n / 2; ++k)
-            (*slot)[std::size_t(k)] = std::polar(1.0, -two_pi * k / n);
-    }
-    return *slot;
-}
+// half-size transform, from the table that transform takes its own from.
+const std::vector<complex_value> &split_factors(int n) { return circle_roots(n); }
 
 // Working room for the transforms, kept per thread between calls: records of
 // tens of thousands of samples would otherwise take fresh pages from the
@@ -138,6 +122,22 @@ void half_size_real_inverse(const std::vector<complex_value> &bins, int n, int c
     }
 }
 
+// e^(−iπ v²/m) for any whole v, from the 2m-th roots of unity: v² is
+// reduced modulo 2m in integers, so the angles stay exact however far.
+class chirp_roots
+{
+public:
+    explicit chirp_roots(int m)
+        : m_(m), roots_(unit_roots(2 * m, 2 * m))
+    {
+    }
+    complex_value operator()(long long v) const { return roots_[std::size_t((v * v) % (2LL * m_))]; }
+
+private:
+    int m_;
+    std::vector<complex_value> roots_;
+};
+
 // Bins of any length through the chirp z-transform: X[k] = w[k] · (a ⊛ b)[k]
 // with w[j] = e^(−iπ j²/n), a = x·w and b = conj(w), the convolution done
 // by power-of-two transforms. j² is reduced modulo 2n in integers so that
@@ -165,9 +165,10 @@ const chirp_plan &chirp_plan_for(int n, int highest)
     if (plan.n == n && plan.bits == bits)
         return plan;
     plan.n = n;
+    const chirp_roots chirp_at(n);
     plan.chirp.resize(std::size_t(n));
     for (long long j = 0; j < n; ++j)
-        plan.chirp[std::size_t(j)] = std::polar(1.0, -two_pi / 2 * double((j * j) % (2LL * n)) / n);
+        plan.chirp[std::size_t(j)] = chirp_at(j);
     plan.bits = bits;
     const int size = 1 << plan.bits;
     std::vector<complex_value> b(static_cast<std::size_t>(size));
@@ -214,6 +215,83 @@ std::vector<complex_value> chirp_dft_bins(const double *values, int n, int highe
     return bins;
 }
 
+// Bins first..first + wanted − 1 (first may be negative: bin −k is bin
+// m − k) of the m-point DFT of m complex values, by the same chirp
+// transform with the kernel shifted to start at the first bin: exact as
+// soon as the size holds m + wanted − 1 terms.
+struct shifted_chirp_plan
+{
+    int m = 0;
+    int first = 0;
+    int wanted = 0;
+    int bits = 0;
+    std::vector<complex_value> chirp;  // e^(−iπ j²/m), j < m
+    std::vector<complex_value> kernel; // the transform of the shifted kernel
+};
+
+const shifted_chirp_plan &shifted_chirp_plan_for(int m, int first, int wanted)
+{
+    thread_local shifted_chirp_plan plan;
+    if (plan.m == m && plan.first == first && plan.wanted == wanted)
+        return plan;
+    plan.m = m;
+    plan.first = first;
+    plan.wanted = wanted;
+    const chirp_roots chirp_at(m);
+    plan.chirp.resize(std::size_t(m));
+    for (int j = 0; j < m; ++j)
+        plan.chirp[std::size_t(j)] = chirp_at(j);
+    plan.bits = bits_of(m + wanted - 1);
+    const int size = 1 << plan.bits;
+    std::vector<complex_value> b(static_cast<std::size_t>(size));
+    for (int s = -(m - 1); s < wanted; ++s)
+        b[std::size_t(s < 0 ? s + size : s)] = std::conj(chirp_at(first + s));
+    plan.kernel.resize(std::size_t(size));
+    fft(b.data(), plan.kernel.data(), plan.bits);
+    return plan;
+}
+
+// Bins 0..highest of n real values, n even: the even and odd values as the
+// real and imaginary parts of n/2 complex ones, whose bins −highest..highest
+// a chirp transform of about n/2 + 2·highest points gives, then split apart.
+std::vector<complex_value> packed_chirp_dft_bins(const double *values, int n, int highest)
+{
+    const int m = n / 2;
+    const int wanted = 2 * highest + 1;
+    const shifted_chirp_plan &plan = shifted_chirp_plan_for(m, -highest, wanted);
+    const int size = 1 << plan.bits;
+    const split_parts a = split_scratch(size);
+    for (int j = 0; j < m; ++j) {
+        const complex_value v = times(complex_value(values[2 * j], values[2 * j + 1]), plan.chirp[std::size_t(j)]);
+        a.re[j] = v.real();
+        a.im[j] = v.imag();
+    }
+    std::fill(a.re + m, a.re + size, 0.0);
+    std::fill(a.im + m, a.im + size, 0.0);
+    std::vector<complex_value> &fa = scratch(1, size);
+    fft_split(a.re, a.im, fa.data(), plan.bits);
+    for (int i = 0; i < size; ++i) {
+        const complex_value v = std::conj(times(fa[std::size_t(i)], plan.kernel[std::size_t(i)]));
+        a.re[i] = v.real();
+        a.im[i] = v.imag();
+    }
+    std::vector<complex_value> &convolved = scratch(0, wanted);
+    fft_first_bins(a.re, a.im, plan.bits, wanted, convolved.data());
+    // z[k] for k = −highest..highest sits at index k + highest; the chirp
+    // is even in k.
+    const auto z = [&](int k) {
+        return plan.chirp[std::size_t(std::abs(k))] * std::conj(convolved[std::size_t(k + highest)]) / double(size);
+    };
+    std::vector<complex_value> bins(std::size_t(highest) + 1);
+    for (int k = 0; k <= highest; ++k) {
+        const complex_value a_k = z(k), b_k = std::conj(z(-k));
+        const complex_value even = (a_k + b_k) * 0.5;
+        const complex_value odd = times(a_k - b_k, complex_value(0, -0.5));
+        bins[std::size_t(k)] = even + times(std::polar(1.0, -two_pi * k / n), odd);
+    }
+    return bins;
+}
+
 } // namespace
 
 std::vector<complex_value> real_dft_bins(const double *values, int n, int highest)
@@ -226,6 +304,9 @@ std::vector<complex_value> real_dft_bins(const double *values, int n, int highes
         half_size_real_fft(values, n, highest, bins);
         return bins;
     }
+    // Two values a point halve the transform when the bins wanted are few.
+    if (n % 2 == 0 && highest < n / 2 && bits_of(n / 2 + 2 * highest) < bits_of(n + highest))
+        return packed_chirp_dft_bins(values, n, highest);
     return chirp_dft_bins(values, n, highest);
 }
 

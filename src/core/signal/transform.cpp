@@ -123,25 +123,30 @@ public:
         : size_(n), bits_(log2_of(n)), block_(block), block_bits_(log2_of(block))
     {
         Q_ASSERT(block >= 1 && block <= n);
+        // Roots of twice the size: the real transforms built on this one
+        // split it with the roots of their own size, from the same table.
+        const std::vector<complex_value> &roots = circle_roots(2 * n);
         int length = n;
         while (length > block) {
             stage s;
             s.radix = length / block >= 4 ? 4 : 2;
             s.span = length / s.radix;
             s.twiddles = twiddles_.size();
+            const std::size_t stride = std::size_t(2 * n / length);
             for (int power = 1; power < s.radix; power += (s.radix == 4 ? 1 : 2)) {
                 // e^(−2πi · power · j / length)
                 for (int j = 0; j < s.span; ++j)
-                    twiddles_.push_back(std::cos(two_pi * (power * j) / length));
+                    twiddles_.push_back(roots[std::size_t(power * j) * stride].real());
                 for (int j = 0; j < s.span; ++j)
-                    twiddles_.push_back(-std::sin(two_pi * (power * j) / length));
+                    twiddles_.push_back(roots[std::size_t(power * j) * stride].imag());
             }
             stages_.push_back(s);
             length = s.span;
         }
         for (int t = 0; t < block; ++t) {
-            block_re_.push_back(std::cos(two_pi * t / block));
-            block_im_.push_back(-std::sin(two_pi * t / block));
+            const complex_value root = roots[std::size_t(t) * std::size_t(2 * n / block)];
+            block_re_.push_back(root.real());
+            block_im_.push_back(root.imag());
         }
     }
 
@@ -279,6 +284,42 @@ const dif_plan &full_plan_for(int n)
 }
 
 } // namespace
+
+std::vector<complex_value> unit_roots(int n, int count)
+{
+    std::vector<complex_value> roots(static_cast<std::size_t>(count));
+    if (n % 8 != 0) {
+        for (int m = 0; m < count; ++m)
+            roots[std::size_t(m)] = std::polar(1.0, -two_pi * m / n);
+        return roots;
+    }
+    const int eighth = n / 8, quarter = n / 4;
+    std::vector<complex_value> first(static_cast<std::size_t>(quarter));
+    for (int m = 0; m <= eighth; ++m)
+        first[std::size_t(m)] = complex_value(std::cos(two_pi * m / n), -std::sin(two_pi * m / n));
+    // The second eighth mirrors the first: the cosine of one is the sine of the other.
+    for (int m = eighth + 1; m < quarter; ++m) {
+        const complex_value mirror = first[std::size_t(quarter - m)];
+        first[std::size_t(m)] = complex_value(-mirror.imag(), -mirror.real());
+    }
+    // Each further quarter turn is the one before times −i.
+    for (int m = 0; m < count; ++m) {
+        const complex_value before = m < quarter ? first[std::size_t(m)] : roots[std::size_t(m - quarter)];
+        roots[std::size_t(m)] = m < quarter ? before : complex_value(before.imag(), -before.real());
+    }
+    return roots;
+}
+
+const std::vector<complex_value> &circle_roots(int n)
+{
+    static std::mutex guard;
+    static std::map<int, std::unique_ptr<const std::vector<complex_value>>> tables;
+    const std::lock_guard<std::mutex> lock(guard);
+    auto &slot = tables[n];
+    if (!slot)
+        slot = std::make_unique<const std::vector<complex_value>>(unit_roots(n, n));
+    return *slot;
+}
 
 void fft(const complex_value *in, complex_value *out, int k)
 {
