@@ -54,6 +54,13 @@ def main():
     show("figures(samples), 32768", lambda: tonara.figures(wave), lambda: numpy_levels(wave), "numpy")
     odd = wave[:30000].copy()
     show("figures(samples), 30000", lambda: tonara.figures(odd), lambda: numpy_levels(odd), "numpy")
+    # A record that repeats: its period is climbed to on the samples.
+    seven = numpy.sin(numpy.arange(32768) * (2 * numpy.pi * 7 / 32768)) * 8000 + 8192
+    show("figures(samples), 7 periods", lambda: tonara.figures(seven, periods=7), lambda: numpy_levels(seven), "numpy")
+    # Noise changes too much between samples for block sums: every lag is scanned.
+    rough = seven + numpy.random.default_rng(1).uniform(-4000, 4000, 32768)
+    show("figures(samples), 7 periods, noisy", lambda: tonara.figures(rough, periods=7),
+         lambda: numpy_levels(rough), "numpy")
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "square.wvt")
         tonara.write_wvt(path, table, date="2024-05-17 14:03:09")
@@ -61,15 +68,22 @@ def main():
         show("figures(file read), 32768", lambda: tonara.figures(record), lambda: numpy_levels(wave), "numpy")
         if cli:
             def run(*arguments):
-                subprocess.run([cli, *arguments], check=True, stdout=subprocess.DEVNULL)
-            # info's own work: its time less a start-up that reads nothing.
-            mine, other = [], []
-            for _ in range(15):
-                mine.append(per_call(lambda: run("info", path), 5) - per_call(lambda: run("--version"), 5))
-                other.append(per_call(lambda: numpy_levels(numpy.array(tonara.read(path).samples)), 5))
-            m, o = statistics.median(mine), statistics.median(other)
-            print(f"{'info beyond start-up (read + figures)':<46} {m * 1e3:8.3f} ms   "
-                  f"numpy read + rfft {o * 1e3:8.3f} ms   ratio {m / o:5.2f}")
+                subprocess.run([cli, *arguments], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            missing = os.path.join(folder, "missing.wvt")
+            # info's own work: its time less a start-up that reads nothing,
+            # either the program's bare one (--version) or info's own up to
+            # opening the file (a file that is not there), by turns.
+            bare, own, other = [], [], []
+            for _ in range(21):
+                whole = per_call(lambda: run("info", path), 10)
+                bare.append(whole - per_call(lambda: run("--version"), 10))
+                own.append(whole - per_call(lambda: run("info", missing), 10))
+                other.append(per_call(lambda: numpy_levels(numpy.array(tonara.read(path).samples)), 10))
+            o = statistics.median(other)
+            for name, beyond in (("info beyond start-up (--version)", bare),
+                                 ("info beyond its own start-up (no file)", own)):
+                m = statistics.median(beyond)
+                print(f"{name:<46} {m * 1e3:8.3f} ms   numpy read + rfft {o * 1e3:8.3f} ms   ratio {m / o:5.2f}")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
 // Figures of a period of samples, and how a file's reader is chosen.
 #include "core/files/waveform_file.h"
+#include "core/signal/real_transform.h"
+#include "core/signal/repeat_scan.h"
 #include "core/signal/synthesis.h"
 #include "core/signal/waveform_figures.h"
 
@@ -94,6 +96,8 @@ private slots:
     void resolution();
     void periods_estimate_data();
     void periods_estimate();
+    void thinned_scan_data();
+    void thinned_scan();
     void reader_by_name_data();
     void reader_by_name();
     void unreadable_file();
@@ -419,6 +423,11 @@ void tst_waveform_figures::periods_estimate_data()
     QTest::newRow("2.5 periods as two") << 1000 << 2.5 << 2 << 1.0 << 0.0 << false;
     QTest::newRow("three periods as one") << 1000 << 3.0 << 1 << 1.0 << 0.0 << false;
     QTest::newRow("2.05 periods as two") << 1000 << 2.05 << 2 << 1.0 << 0.0 << false;
+    // Long smooth records are scanned on block sums first.
+    QTest::newRow("7.31 periods, long") << 30000 << 7.31 << 7 << 1.0 << 0.0 << false;
+    QTest::newRow("2.5 periods as two, long") << 32768 << 2.5 << 2 << 1.0 << 0.001 << false;
+    QTest::newRow("1.5 periods as one, long") << 32768 << 1.5 << 1 << 0.0 << 0.0 << false;
+    QTest::newRow("one period, long and rough") << 32768 << 1.0 << 1 << 1.0 << 2.0 << true;
 }
 
 void tst_waveform_figures::periods_estimate()
@@ -444,6 +453,69 @@ void tst_waveform_figures::periods_estimate()
     QVERIFY2(periods_agree(estimate, stated) == agrees, qPrintable(QString::number(estimate)));
     if (!agrees)
         QVERIFY2(std::abs(estimate - held) <= 0.01 * held, qPrintable(QString::number(estimate)));
+}
+
+namespace {
+
+// A sine and its third harmonic over `held` periods with noise, less its mean.
+std::vector<double> smooth_deviations(int count, double held, double noise)
+{
+    std::vector<double> d(static_cast<std::size_t>(count));
+    unsigned state = 99;
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const double x = 6.283185307179586 * held * i / count;
+        state = state * 1103515245u + 12345u;
+        d[std::size_t(i)] = std::sin(x) + 0.3 * std::sin(3 * x + 0.5) + noise * (double(state >> 8) / (1u << 24) - 0.5);
+        sum += d[std::size_t(i)];
+    }
+    for (double &v : d)
+        v -= sum / count;
+    return d;
+}
+
+} // namespace
+
+void tst_waveform_figures::thinned_scan_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("held");
+    QTest::addColumn<double>("noise");
+    QTest::addColumn<bool>("thinned");
+
+    QTest::newRow("7 periods") << 32768 << 7.0 << 0.0 << true;
+    QTest::newRow("2.5 periods, odd length") << 30001 << 2.5 << 0.0 << true;
+    QTest::newRow("40 periods, a little noise") << 32768 << 40.0 << 0.01 << true;
+    QTest::newRow("one period: no repeat") << 32768 << 1.0 << 0.0 << true;
+    QTest::newRow("10.4 periods, shortest thinned") << 4096 << 10.4 << 0.0 << true;
+    QTest::newRow("too short") << 4095 << 3.0 << 0.0 << false;
+    QTest::newRow("few samples a period") << 32768 << 4000.0 << 0.0 << false;
+    QTest::newRow("rough") << 32768 << 3.0 << 1.0 << false;
+}
+
+void tst_waveform_figures::thinned_scan()
+{
+    // Block sums only find the peak; the period is the samples' own.
+    QFETCH(int, count);
+    QFETCH(double, held);
+    QFETCH(double, noise);
+    QFETCH(bool, thinned);
+
+    const std::vector<double> d = smooth_deviations(count, held, noise);
+    double energy = 0.0, changes = 0.0;
+    for (int i = 0; i < count; ++i) {
+        energy += d[std::size_t(i)] * d[std::size_t(i)];
+        changes += i > 0 ? std::pow(d[std::size_t(i)] - d[std::size_t(i) - 1], 2) : 0.0;
+    }
+    const int block = scan_block(count, energy, changes);
+    QCOMPARE(block > 1, thinned);
+    const double every_lag = repeat_period(d.data(), count, autocorrelation(d.data(), count));
+    if (thinned) {
+        const double period = thinned_repeat_period(d.data(), count, block);
+        QVERIFY2(std::abs(period - every_lag) <= 1e-6 * every_lag,
+                 qPrintable(QStringLiteral("%1 against %2").arg(period).arg(every_lag)));
+    }
+    QCOMPARE(every_lag == 0.0, held == 1.0);
 }
 
 void tst_waveform_figures::reader_by_name_data()

@@ -45,8 +45,8 @@ waveform_report report_samples(const double *samples, int count, int highest, in
     waveform_report r;
     r.samples = count;
     r.periods = periods;
-    r.figures = measure_samples(samples, count);
     record_measures measured = measure_record(samples, count, highest, periods);
+    r.figures = measured.figures;
     r.levels = std::move(measured.levels);
     r.periods_estimate = measured.periods_estimate;
     if (std::isfinite(r.periods_estimate) && !periods_agree(r.periods_estimate, periods))

@@ -1,6 +1,7 @@
 #include "core/signal/waveform_figures.h"
 
 #include "core/signal/real_transform.h"
+#include "core/signal/repeat_scan.h"
 #include "core/signal/vector_state.h"
 
 #include <algorithm>
@@ -24,12 +25,50 @@ double scale_from_largest(double largest)
     return std::ldexp(1.0, std::ilogb(largest));
 }
 
+// The smallest and largest sample and the largest magnitude (count ≥ 1).
+// Four of each side by side: the order of comparisons does not change a
+// minimum, and four lanes let the loop run in vector registers.
+struct sample_extremes
+{
+    double low;
+    double high;
+    double largest;
+};
+
+TONARA_WIDE_VECTORS sample_extremes extremes_of(const double *samples, int count)
+{
+    constexpr int lanes = 4;
+    double low[lanes], high[lanes], largest[lanes];
+    for (int l = 0; l < lanes; ++l) {
+        low[l] = high[l] = samples[0];
+        largest[l] = 0.0;
+    }
+    int i = 0;
+    for (; i + lanes <= count; i += lanes)
+        for (int l = 0; l < lanes; ++l) {
+            const double v = samples[i + l];
+            low[l] = v < low[l] ? v : low[l];
+            high[l] = high[l] < v ? v : high[l];
+            largest[l] = largest[l] < std::abs(v) ? std::abs(v) : largest[l];
+        }
+    for (; i < count; ++i) {
+        const double v = samples[i];
+        low[0] = v < low[0] ? v : low[0];
+        high[0] = high[0] < v ? v : high[0];
+        largest[0] = largest[0] < std::abs(v) ? std::abs(v) : largest[0];
+    }
+    sample_extremes e{low[0], high[0], largest[0]};
+    for (int l = 1; l < lanes; ++l) {
+        e.low = low[l] < e.low ? low[l] : e.low;
+        e.high = e.high < high[l] ? high[l] : e.high;
+        e.largest = e.largest < largest[l] ? largest[l] : e.largest;
+    }
+    return e;
+}
+
 double scale_of(const double *samples, int count)
 {
-    double largest = 0.0;
-    for (int i = 0; i < count; ++i)
-        largest = std::max(largest, std::abs(samples[i]));
-    return scale_from_largest(largest);
+    return count < 1 ? 1.0 : scale_from_largest(extremes_of(samples, count).largest);
 }
 
 // The samples divided by scale, less their mean; the mean (in scaled units) too.
@@ -56,29 +95,48 @@ TONARA_WIDE_VECTORS std::vector<double> deviations(const double *samples, int co
     return d;
 }
 
-} // namespace
-
-sample_figures measure_samples(const double *samples, int count)
+// A record's deviations from its mean and what the figures take from the
+// same passes: extremes, the scale, the mean (in scaled units), and the sums
+// of the squared deviations and of the squared changes between neighbours.
+struct record_sums
 {
-    if (count < 1)
-        return {nan, nan, nan, nan, nan, nan};
-    sample_figures f;
-    // Extremes and the largest magnitude in one pass.
-    double low = samples[0], high = samples[0], largest = 0.0;
-    for (int i = 0; i < count; ++i) {
-        low = samples[i] < low ? samples[i] : low;
-        high = high < samples[i] ? samples[i] : high;
-        largest = std::max(largest, std::abs(samples[i]));
-    }
-    f.minimum = low;
-    f.maximum = high;
-    const double scale = scale_from_largest(largest);
+    double low = 0.0;
+    double high = 0.0;
+    double scale = 1.0;
     double mean = 0.0;
-    const std::vector<double> d = deviations(samples, count, scale, mean);
+    std::vector<double> d;
     double squares = 0.0;
-    for (double v : d)
-        squares += v * v;
-    const double rms = std::sqrt(squares / count);
+    double changes = 0.0;
+};
+
+// count ≥ 1.
+TONARA_WIDE_VECTORS record_sums sums_of(const double *samples, int count)
+{
+    record_sums s;
+    const sample_extremes e = extremes_of(samples, count);
+    s.low = e.low;
+    s.high = e.high;
+    s.scale = scale_from_largest(e.largest);
+    s.d = deviations(samples, count, s.scale, s.mean);
+    // Two sums side by side: each still adds in order, at the cost of one.
+    const double *d = s.d.data();
+    double squares = d[0] * d[0], changes = 0.0;
+    for (int i = 1; i < count; ++i) {
+        squares += d[i] * d[i];
+        changes += (d[i] - d[i - 1]) * (d[i] - d[i - 1]);
+    }
+    s.squares = squares;
+    s.changes = changes;
+    return s;
+}
+
+sample_figures figures_from(const record_sums &s, int count)
+{
+    sample_figures f;
+    f.minimum = s.low;
+    f.maximum = s.high;
+    const double scale = s.scale, mean = s.mean;
+    const double rms = std::sqrt(s.squares / count);
     f.mean = mean * scale;
     f.rms = rms * scale;
     f.rms_total = std::sqrt(mean * mean + rms * rms) * scale;
@@ -87,43 +145,106 @@ sample_figures measure_samples(const double *samples, int count)
     return f;
 }
 
-TONARA_WIDE_VECTORS double value_step(const double *samples, int count)
+} // namespace
+
+sample_figures measure_samples(const double *samples, int count)
 {
-    double largest = 0.0;
-    for (int i = 0; i < count; ++i)
-        largest = std::max(largest, std::abs(samples[i]));
+    if (count < 1)
+        return {nan, nan, nan, nan, nan, nan};
+    return figures_from(sums_of(samples, count), count);
+}
+
+namespace {
+
+// The checks below look at every sample until one fails. In blocks, with
+// no early exit inside one, so that the block's checks run side by side.
+constexpr int check_block = 256;
+
+// Whether every sample times per_unit is a whole number, within rounding.
+TONARA_WIDE_VECTORS bool all_whole(const double *samples, int count, double per_unit)
+{
+    for (int start = 0; start < count; start += check_block) {
+        const int end = std::min(count, start + check_block);
+        int off = 0;
+        for (int i = start; i < end; ++i) {
+            const double r = samples[i] * per_unit;
+            off |= !(std::abs(r - std::nearbyint(r)) <= 1e-6 + std::abs(r) * 1e-15);
+        }
+        if (off)
+            return false;
+    }
+    return true;
+}
+
+// Whether every sample less low is a whole number of steps, within tolerance.
+TONARA_WIDE_VECTORS bool all_on_grid(const double *samples, int count, double low, double step, double tolerance)
+{
+    for (int start = 0; start < count; start += check_block) {
+        const int end = std::min(count, start + check_block);
+        int off = 0;
+        for (int i = start; i < end; ++i) {
+            const double from_low = samples[i] - low;
+            off |= !(std::abs(from_low - std::round(from_low / step) * step) <= tolerance);
+        }
+        if (off)
+            return false;
+    }
+    return true;
+}
+
+// The smallest nonzero change between neighbouring samples; 0 for none.
+TONARA_WIDE_VECTORS double smallest_change(const double *samples, int count)
+{
+    constexpr int lanes = 4;
+    constexpr double none = std::numeric_limits<double>::infinity();
+    double gap[lanes] = {none, none, none, none};
+    int i = 1;
+    for (; i + lanes <= count; i += lanes)
+        for (int l = 0; l < lanes; ++l) {
+            const double change = std::abs(samples[i + l] - samples[i + l - 1]);
+            gap[l] = change > 0 && change < gap[l] ? change : gap[l];
+        }
+    for (; i < count; ++i) {
+        const double change = std::abs(samples[i] - samples[i - 1]);
+        gap[0] = change > 0 && change < gap[0] ? change : gap[0];
+    }
+    const double smallest = std::min({gap[0], gap[1], gap[2], gap[3]});
+    return std::isinf(smallest) ? 0.0 : smallest;
+}
+
+} // namespace
+
+namespace {
+
+double value_step_below(const double *samples, int count, double largest)
+{
     const double finest = largest * 1e-12;
     double step = 1.0;
     for (int digits = 0; digits <= 12; ++digits, step /= 10) {
         if (step < finest)
             break;
-        const double per_unit = std::pow(10.0, digits);
-        bool whole = true;
-        for (int i = 0; i < count && whole; ++i) {
-            const double r = samples[i] * per_unit;
-            whole = std::abs(r - std::nearbyint(r)) <= 1e-6 + std::abs(r) * 1e-15;
-        }
-        if (whole)
+        if (all_whole(samples, count, std::pow(10.0, digits)))
             return step;
     }
     return std::max(finest, std::numeric_limits<double>::min());
 }
 
-TONARA_WIDE_VECTORS double resolution_step(const double *samples, int count)
+} // namespace
+
+double value_step(const double *samples, int count)
 {
-    const double written = value_step(samples, count);
+    return value_step_below(samples, count, count < 1 ? 0.0 : extremes_of(samples, count).largest);
+}
+
+double resolution_step(const double *samples, int count)
+{
     if (count < resolution_levels)
-        return written;
+        return value_step(samples, count);
+    const sample_extremes e = extremes_of(samples, count);
+    const double written = value_step_below(samples, count, e.largest);
     // The smallest change between neighbouring samples: a smooth record on a
     // grid moves by a single step (or a few) somewhere, near its turns.
-    double low = samples[0], high = samples[0], gap = 0.0;
-    for (int i = 1; i < count; ++i) {
-        low = std::min(low, samples[i]);
-        high = std::max(high, samples[i]);
-        const double change = std::abs(samples[i] - samples[i - 1]);
-        if (change > 0 && (gap == 0 || change < gap))
-            gap = change;
-    }
+    const double low = e.low, high = e.high, gap = smallest_change(samples, count);
     const double span = high - low;
     // Each written value lies within half a written step of its level.
     const double tolerance = 1.5 * written + 1e-12 * span;
@@ -136,12 +257,7 @@ TONARA_WIDE_VECTORS double resolution_step(const double *samples, int count)
         if (levels < resolution_levels)
             continue;
         step = span / levels; // from the whole span: far less rounding than one gap
-        bool whole = true;
-        for (int i = 0; i < count && whole; ++i) {
-            const double off = samples[i] - low;
-            whole = std::abs(off - std::round(off / step) * step) <= tolerance;
-        }
-        if (whole)
+        if (all_on_grid(samples, count, low, step, tolerance))
             return step;
     }
     return written;
@@ -237,11 +353,20 @@ harmonic_levels no_levels(int count, int periods)
     return levels;
 }
 
-// The estimate from the autocorrelation of the deviations d (count ≥ 4).
-// bins, when it reaches far enough, is the transform of d that the check of
-// the stated count needs; else that transform is taken here.
-double periods_from(const std::vector<double> &d, int count, int stated, const std::vector<double> &correlation,
+// The estimate from the period found in the deviations d (count ≥ 4): 0
+// when they do not repeat, NaN when they do not vary. bins, when it reaches
+// far enough, is the transform of d that the check of the stated count
+// needs; else that transform is taken here.
+double periods_from(const std::vector<double> &d, int count, int stated, double period,
                     const std::vector<complex_value> &bins);
+
+// The period the record repeats with, on every lag or on block sums.
+double period_of(const record_sums &s, int count)
+{
+    const int block = scan_block(count, s.squares, s.changes);
+    return block == 1 ? repeat_period(s.d.data(), count, autocorrelation(s.d.data(), count))
+                      : thinned_repeat_period(s.d.data(), count, block);
+}
 
 } // namespace
 
@@ -262,10 +387,8 @@ double estimate_periods(const double *samples, int count, int stated)
 {
     if (count < 4)
         return nan;
-    const double scale = scale_of(samples, count);
-    double mean = 0.0;
-    const std::vector<double> d = deviations(samples, count, scale, mean);
-    return periods_from(d, count, stated, autocorrelation(d.data(), count), {});
+    const record_sums s = sums_of(samples, count);
+    return periods_from(s.d, count, stated, period_of(s, count), {});
 }
 
 record_measures measure_record(const double *samples, int count, int highest, int periods)
@@ -273,88 +396,40 @@ record_measures measure_record(const double *samples, int count, int highest, in
     record_measures r;
     const harmonic_orders orders = orders_of(count, highest, periods);
     if (count < 4) {
+        r.figures = measure_samples(samples, count);
         r.levels = measure_harmonics(samples, count, highest, periods);
         r.periods_estimate = nan;
         return r;
     }
-    // One set of deviations, and one padded transform for the autocorrelation
-    // that also yields the harmonics' bins when the count is a power of two.
-    const double scale = scale_of(samples, count);
-    double mean = 0.0;
-    const std::vector<double> d = deviations(samples, count, scale, mean);
+    // One set of deviations for every figure. Where the period is sought on
+    // every lag, the padded transform of that autocorrelation also yields
+    // the harmonics' bins when the count is a power of two.
+    const record_sums s = sums_of(samples, count);
+    r.figures = figures_from(s, count);
+    const std::vector<double> &d = s.d;
     std::vector<complex_value> bins;
     const int wanted = orders.computed >= 1 ? orders.computed * periods : -1;
-    const std::vector<double> correlation = autocorrelation(d.data(), count, wanted, bins);
+    const int block = scan_block(count, s.squares, s.changes);
+    const double period = block == 1
+        ? repeat_period(d.data(), count, autocorrelation(d.data(), count, wanted, bins))
+        : thinned_repeat_period(d.data(), count, block);
     if (wanted >= 0 && bins.empty())
         bins = real_dft_bins(d.data(), count, wanted);
-    r.levels = orders.computed >= 1 ? levels_from_bins(samples, count, orders, periods, scale, bins)
+    r.levels = orders.computed >= 1 ? levels_from_bins(samples, count, orders, periods, s.scale, bins)
                                     : no_levels(count, periods);
-    r.periods_estimate = periods_from(d, count, periods, correlation, bins);
+    r.periods_estimate = periods_from(d, count, periods, period, bins);
     return r;
 }
 
 namespace {
 
-double periods_from(const std::vector<double> &d, int count, int stated, const std::vector<double> &correlation,
+double periods_from(const std::vector<double> &d, int count, int stated, double period,
                     const std::vector<complex_value> &known_bins)
 {
-    // Energies of the leading and trailing parts that overlap at each lag.
-    std::vector<double> prefix(std::size_t(count) + 1, 0.0);
-    for (int i = 0; i < count; ++i)
-        prefix[std::size_t(i) + 1] = prefix[std::size_t(i)] + d[std::size_t(i)] * d[std::size_t(i)];
-    const double total = prefix[std::size_t(count)];
-    if (!(total > 0))
+    if (!(period >= 0))
         return nan;
-    const auto match = [&](int lag) {
-        const double head = prefix[std::size_t(count - lag)];
-        const double tail = total - prefix[std::size_t(lag)];
-        const double r = correlation[std::size_t(lag)];
-        return head > 0 && tail > 0 ? r / std::sqrt(head * tail) : 0.0;
-    };
-
-    // Leave the peak at lag 0 first (down to a clearly weaker match, so that
-    // noise on its flank does not count as a new peak), then take the first
-    // lag that matches and climb to the top of its peak. A match over a
-    // handful of samples says nothing: at least a quarter of the record, and
-    // at least 8 samples, must overlap.
-    // Whether match(lag) ≥ threshold (> 0). The scan asks it of most lags, so
-    // squares decide it without a root unless they are too close to call.
-    const auto at_least = [&](int lag, double threshold) {
-        const double head = prefix[std::size_t(count - lag)];
-        const double tail = total - prefix[std::size_t(lag)];
-        const double r = correlation[std::size_t(lag)];
-        const double energy = head * tail;
-        if (r > 0 && energy > 1e-200 && energy < 1e200) {
-            const double squared = r * r, bound = threshold * threshold * energy;
-            if (squared < bound * (1 - 1e-9))
-                return false;
-            if (squared > bound * (1 + 1e-9))
-                return true;
-        }
-        return match(lag) >= threshold;
-    };
-    const int last = count - std::max(count / 4, 8);
-    int lag = 1;
-    while (lag <= last && at_least(lag, periods_leave))
-        ++lag;
-    while (lag <= last && !at_least(lag, periods_match))
-        ++lag;
-    if (lag > last || lag < 1)
+    if (period == 0)
         return 1.0;
-    int top_lag = lag;
-    while (lag < last && match(lag + 1) >= periods_match) {
-        ++lag;
-        if (match(lag) > match(top_lag))
-            top_lag = lag;
-    }
-    lag = top_lag;
-
-    // Parabola through the top and its neighbours: the period between samples.
-    double period = lag;
-    const double left = match(lag - 1), top = match(lag), right = match(lag + 1);
-    const double bend = left - 2 * top + right;
-    if (lag < last && bend < 0)
-        period += std::clamp(0.5 * (left - right) / bend, -0.5, 0.5);
     const double estimate = count / period;
 
     // A record whose stated fundamental is weak next to its even harmonics

@@ -94,18 +94,23 @@ harmonic_levels measure_harmonics(const double *samples, int count, int highest,
 // a whole multiple of the stated count, the stated count wins if the stated
 // fundamental holds at least fundamental_weight of the largest harmonic's
 // magnitude: the record then only nearly repeats within a period. NaN for
-// fewer than 4 samples or no variation.
+// fewer than 4 samples or no variation. A long record that changes little
+// from sample to sample is scanned on block sums first, its peak then
+// climbed on the samples (repeat_scan.h): the same period at a fraction of
+// the cost of every lag.
 double estimate_periods(const double *samples, int count, int stated = 1);
 constexpr double periods_match = 0.8;
 constexpr double periods_leave = 0.5;
 constexpr double fundamental_weight = 0.1;
 
-// measure_harmonics and estimate_periods of one record at once, as a report
-// of it asks for them: the deviations from the mean are taken once, and for
-// a power-of-two count the harmonics' bins come from the transform the
-// autocorrelation takes anyway (the same values to within rounding).
+// measure_samples, measure_harmonics and estimate_periods of one record at
+// once, as a report of it asks for them: the deviations from the mean are
+// taken once, and where the period is sought on every lag of a power-of-two
+// count, the harmonics' bins come from the transform the autocorrelation
+// takes anyway (the same values to within rounding).
 struct record_measures
 {
+    sample_figures figures;
     harmonic_levels levels;
     double periods_estimate = 0.0;
 };
