@@ -20,8 +20,8 @@ int bits_of(int size)
 }
 
 // e^(−2πi k / n) for k < n/2, n a power of two: the factors that split a
-// half-size transform, from the table that transform takes its own from.
-const std::vector<complex_value> &split_factors(int n) { return circle_roots(n); }
+// half-size transform into all the bins of the real one.
+const std::vector<complex_value> &split_factors(int n) { return half_circle_roots(n); }
 
 // Working room for the transforms, kept per thread between calls: records of
 // tens of thousands of samples would otherwise take fresh pages from the
@@ -70,30 +70,30 @@ inline complex_value times(complex_value a, complex_value b)
     return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
 
-// Bin k (0 ≤ k ≤ n/2) of the n real values whose packed transform is given.
-// Bin k pairs with bin half − k; both wrap to 0 at the ends. Indexing
-// without a division per bin: the autocorrelation asks for every bin.
-inline complex_value split_bin(const std::vector<complex_value> &spectrum, const std::vector<complex_value> &turn,
-                               int half, int k)
+// Bin k (0 ≤ k ≤ n/2) of the n real values whose packed transform is given,
+// turn being e^(−2πi k/n) for k < n/2. Bin k pairs with bin half − k; both
+// wrap to 0 at the ends. Indexing without a division per bin: the
+// autocorrelation asks for every bin.
+inline complex_value split_bin(const std::vector<complex_value> &spectrum, complex_value turn, int half, int k)
 {
     const complex_value a = spectrum[std::size_t(k < half ? k : 0)];
     const complex_value b = std::conj(spectrum[std::size_t(k > 0 ? half - k : 0)]);
     const complex_value even = (a + b) * 0.5;
     const complex_value odd = times(a - b, complex_value(0, -0.5));
     // e^(−2πi k/n) at k = n/2 is −1.
-    return even + times(k < half ? turn[std::size_t(k)] : complex_value(-1), odd);
+    return even + times(k < half ? turn : complex_value(-1), odd);
 }
 
 // Bins 0..highest (≤ n/2) of n real values, n a power of two ≥ 2: the even
-// and odd values as one n/2-point complex transform, then split apart.
+// and odd values as one n/2-point complex transform, then split apart. The
+// few bins a report asks for take their factors one by one, not a table.
 void half_size_real_fft(const double *values, int n, int highest, std::vector<complex_value> &bins)
 {
     const int half = n / 2;
-    const std::vector<complex_value> &turn = split_factors(n);
     const std::vector<complex_value> &spectrum = packed_fft(values, n, n);
     bins.resize(std::size_t(highest) + 1);
     for (int k = 0; k <= highest; ++k)
-        bins[std::size_t(k)] = split_bin(spectrum, turn, half, k);
+        bins[std::size_t(k)] = split_bin(spectrum, k < half ? unit_root(n, k) : complex_value(-1), half, k);
 }
 
 // The first `count` (≤ n) of the n real values whose bins 0..n/2 are given
@@ -332,13 +332,13 @@ std::vector<double> autocorrelation(const double *values, int n, int highest, st
         Q_ASSERT(highest <= n / 2);
         bins.resize(std::size_t(highest) + 1);
         for (int k = 0; k <= highest; ++k)
-            bins[std::size_t(k)] = split_bin(spectrum, turn, half, 2 * k);
+            bins[std::size_t(k)] = split_bin(spectrum, 2 * k < half ? turn[std::size_t(2 * k)] : complex_value(-1), half, 2 * k);
     }
     // Kept per thread, like the transforms' own room: no fresh pages per call.
     thread_local std::vector<complex_value> power;
     power.resize(std::size_t(half) + 1);
     for (int k = 0; k <= half; ++k)
-        power[std::size_t(k)] = std::norm(split_bin(spectrum, turn, half, k));
+        power[std::size_t(k)] = std::norm(split_bin(spectrum, k < half ? turn[std::size_t(k)] : complex_value(-1), half, k));
     std::vector<double> lags(static_cast<std::size_t>(n));
     // 1/size is exact: size is a power of two.
     half_size_real_inverse(power, size, n, 1.0 / size, lags.data());

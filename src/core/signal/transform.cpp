@@ -117,34 +117,80 @@ TONARA_WIDE_VECTORS void radix2_stage(double *re, double *im, int n, int h, cons
 // blocks of `block` points: each block is then an independent block-point
 // transform not yet done, and bin_at sums the one output it needs directly,
 // which is far cheaper than the stages it replaces.
+// The roots of unity of one size from its first octant (see unit_root),
+// for a table of many of them.
+class octant_roots
+{
+public:
+    explicit octant_roots(int n)
+        : n_(n)
+    {
+        if (n % 8 != 0)
+            return;
+        first_.resize(std::size_t(n / 8) + 1);
+        for (int m = 0; m <= n / 8; ++m)
+            first_[std::size_t(m)] = complex_value(std::cos(two_pi * m / n), -std::sin(two_pi * m / n));
+    }
+
+    complex_value operator()(long long m) const
+    {
+        m %= n_;
+        if (n_ % 8 != 0)
+            return std::polar(1.0, -two_pi * double(m) / n_);
+        return from_octant(n_, m, [this](long long w) { return first_[std::size_t(w)]; });
+    }
+
+    // e^(−2πi m/n), m < n, n a multiple of 8, from the root of the first
+    // octant that first(w) gives: the second eighth mirrors the first (the
+    // cosine of one is the sine of the other), and each further quarter
+    // turn is the one before times −i.
+    template <class First>
+    static complex_value from_octant(long long n, long long m, First first)
+    {
+        const long long quarter = n / 4, within = m % quarter;
+        complex_value root;
+        if (within <= n / 8) {
+            root = first(within);
+        } else {
+            const complex_value mirror = first(quarter - within);
+            root = complex_value(-mirror.imag(), -mirror.real());
+        }
+        for (long long turns = m / quarter; turns > 0; --turns)
+            root = complex_value(root.imag(), -root.real());
+        return root;
+    }
+
+private:
+    int n_;
+    std::vector<complex_value> first_; // e^(−2πi m/n), m ≤ n/8
+};
+
 class dif_plan {
 public:
     dif_plan(int n, int block)
         : size_(n), bits_(log2_of(n)), block_(block), block_bits_(log2_of(block))
     {
         Q_ASSERT(block >= 1 && block <= n);
-        // Roots of twice the size: the real transforms built on this one
-        // split it with the roots of their own size, from the same table.
-        const std::vector<complex_value> &roots = circle_roots(2 * n);
+        const octant_roots roots(n);
         int length = n;
         while (length > block) {
             stage s;
             s.radix = length / block >= 4 ? 4 : 2;
             s.span = length / s.radix;
             s.twiddles = twiddles_.size();
-            const std::size_t stride = std::size_t(2 * n / length);
+            const long long stride = n / length;
             for (int power = 1; power < s.radix; power += (s.radix == 4 ? 1 : 2)) {
                 // e^(−2πi · power · j / length)
                 for (int j = 0; j < s.span; ++j)
-                    twiddles_.push_back(roots[std::size_t(power * j) * stride].real());
+                    twiddles_.push_back(roots(power * j * stride).real());
                 for (int j = 0; j < s.span; ++j)
-                    twiddles_.push_back(roots[std::size_t(power * j) * stride].imag());
+                    twiddles_.push_back(roots(power * j * stride).imag());
             }
             stages_.push_back(s);
             length = s.span;
         }
         for (int t = 0; t < block; ++t) {
-            const complex_value root = roots[std::size_t(t) * std::size_t(2 * n / block)];
+            const complex_value root = roots(static_cast<long long>(t) * (n / block));
             block_re_.push_back(root.real());
             block_im_.push_back(root.imag());
         }
@@ -285,39 +331,33 @@ const dif_plan &full_plan_for(int n)
 
 } // namespace
 
-std::vector<complex_value> unit_roots(int n, int count)
+complex_value unit_root(int n, long long m)
 {
-    std::vector<complex_value> roots(static_cast<std::size_t>(count));
-    if (n % 8 != 0) {
-        for (int m = 0; m < count; ++m)
-            roots[std::size_t(m)] = std::polar(1.0, -two_pi * m / n);
-        return roots;
-    }
-    const int eighth = n / 8, quarter = n / 4;
-    std::vector<complex_value> first(static_cast<std::size_t>(quarter));
-    for (int m = 0; m <= eighth; ++m)
-        first[std::size_t(m)] = complex_value(std::cos(two_pi * m / n), -std::sin(two_pi * m / n));
-    // The second eighth mirrors the first: the cosine of one is the sine of the other.
-    for (int m = eighth + 1; m < quarter; ++m) {
-        const complex_value mirror = first[std::size_t(quarter - m)];
-        first[std::size_t(m)] = complex_value(-mirror.imag(), -mirror.real());
-    }
-    // Each further quarter turn is the one before times −i.
-    for (int m = 0; m < count; ++m) {
-        const complex_value before = m < quarter ? first[std::size_t(m)] : roots[std::size_t(m - quarter)];
-        roots[std::size_t(m)] = m < quarter ? before : complex_value(before.imag(), -before.real());
-    }
-    return roots;
+    m %= n;
+    if (n % 8 != 0)
+        return std::polar(1.0, -two_pi * double(m) / n);
+    return octant_roots::from_octant(n, m, [n](long long w) {
+        return complex_value(std::cos(two_pi * double(w) / n), -std::sin(two_pi * double(w) / n));
+    });
 }
 
-const std::vector<complex_value> &circle_roots(int n)
+std::vector<complex_value> unit_roots(int n, int count)
+{
+    const octant_roots roots(n);
+    std::vector<complex_value> table(static_cast<std::size_t>(count));
+    for (int m = 0; m < count; ++m)
+        table[std::size_t(m)] = roots(m);
+    return table;
+}
+
+const std::vector<complex_value> &half_circle_roots(int n)
 {
     static std::mutex guard;
     static std::map<int, std::unique_ptr<const std::vector<complex_value>>> tables;
     const std::lock_guard<std::mutex> lock(guard);
     auto &slot = tables[n];
     if (!slot)
-        slot = std::make_unique<const std::vector<complex_value>>(unit_roots(n, n));
+        slot = std::make_unique<const std::vector<complex_value>>(unit_roots(n, n / 2));
     return *slot;
 }
 

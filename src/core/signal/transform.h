@@ -15,15 +15,17 @@ constexpr int max_transform_bits = 15; // 32768 points: the spectrum plot's larg
 constexpr int max_fft_bits = 20;       // what fft() takes: figures of longer records
 constexpr int spectrum_bins = 100;     // magnitudes of bins 1..100 are plotted
 
-// e^(−2πi m/n) for m = 0..count−1: the library's cosine and sine for the
-// first eighth of the circle and, when n is a multiple of 8, the rest from
-// the circle's symmetries, which are exact. A fraction of the calls, and
-// each root as close as its own octant's.
+// e^(−2πi m/n) for any m ≥ 0: the library's cosine and sine over the first
+// eighth of the circle and, when n is a multiple of 8, the rest from the
+// circle's symmetries, which are exact; each root as close as its octant's.
+complex_value unit_root(int n, long long m);
+
+// unit_root(n, m) for m = 0..count−1, from an eighth of the calls.
 std::vector<complex_value> unit_roots(int n, int count);
 
-// All n of them, n a power of two, made once per n and kept: the transforms
-// of one size and of twice that size share one table.
-const std::vector<complex_value> &circle_roots(int n);
+// unit_root(n, k) for k < n/2, n a power of two ≥ 2, made once per n and
+// kept: the factors that split the transform of n real values.
+const std::vector<complex_value> &half_circle_roots(int n);
 
 // Unnormalised forward transform of 2^k complex values (0 ≤ k ≤ max_fft_bits).
 void fft(const complex_value *in, complex_value *out, int k);
