@@ -26,7 +26,7 @@ constexpr text_pair orders_all{"all (%1)", "全部 (%1)"};
 constexpr text_pair minimum{"Minimum", "最小值"};
 constexpr text_pair maximum{"Maximum", "最大值"};
 constexpr text_pair mean{"Mean", "平均值"};
-constexpr text_pair rms{"RMS", "有效值"};
+constexpr text_pair rms{"AC RMS", "交流有效值"};
 constexpr text_pair crest_factor{"Crest factor", "峰值因数"};
 constexpr text_pair thd{"THD", "总谐波失真"};
 constexpr text_pair noise_floor{"Noise floor", "噪声底"};

@@ -199,6 +199,14 @@ void measuring_view::reset_zoom()
 void measuring_view::paint_view(QPainter &painter) const
 {
     figures_->finish(); // a picture holds the figures of what it shows
+    // Their texts may have just grown: place the parts for them before the
+    // picture is taken, or a long value would be cut at the panel's edge.
+    // The layouts hear of a grown text only through posted events, so they
+    // are told here, from the inside out, and placed at once.
+    figures_->updateGeometry();
+    side_->updateGeometry();
+    if (QLayout *parts = layout())
+        parts->activate();
     painter.fillRect(rect(), palette().window());
     QwtPlotRenderer renderer;
     for (QWidget *part : {static_cast<QWidget *>(time_), static_cast<QWidget *>(spectrum_)})

@@ -137,6 +137,19 @@ private slots:
         QCOMPARE(panel->value_text(tonara::figures_panel::rms), QString::number(last.figures.rms, 'g', 6));
     }
 
+    // A picture taken before the figures arrive waits for them and makes
+    // room for them: no value is cut at the panel's edge.
+    void picture_holds_whole_figures()
+    {
+        const std::vector<double> wave = synthesized({row(3, 33.3, 0), row(5, 20, 0), row(7, 14.3, 0)});
+        view->set_waveform(wave.data(), int(wave.size()), 1000.0);
+        view->picture(1.0);
+        const QList<QLabel *> labels = view->figures()->findChildren<QLabel *>();
+        QVERIFY(!labels.isEmpty());
+        for (const QLabel *label : labels)
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+    }
+
     // Cursors on the fundamental at 1 kHz: a quarter period apart is 250 µs,
     // 4 kHz, from the middle value up to full scale; the keys move them.
     void time_cursors()
