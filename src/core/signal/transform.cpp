@@ -127,9 +127,16 @@ public:
     {
         if (n % 8 != 0)
             return;
-        first_.resize(std::size_t(n / 8) + 1);
-        for (int m = 0; m <= n / 8; ++m)
-            first_[std::size_t(m)] = complex_value(std::cos(two_pi * m / n), -std::sin(two_pi * m / n));
+        const int quarter = n / 4, eighth = n / 8;
+        quarter_.resize(std::size_t(quarter));
+        for (int m = 0; m <= eighth; ++m)
+            quarter_[std::size_t(m)] = complex_value(std::cos(two_pi * m / n), -std::sin(two_pi * m / n));
+        for (int m = eighth + 1; m < quarter; ++m)
+            quarter_[std::size_t(m)] = mirrored(quarter_[std::size_t(quarter - m)]);
+        // A power of two finds its quarter turn without a division.
+        if ((n & (n - 1)) == 0)
+            while ((1LL << quarter_bits_) < quarter)
+                ++quarter_bits_;
     }
 
     complex_value operator()(long long m) const
@@ -137,32 +144,32 @@ public:
         m %= n_;
         if (n_ % 8 != 0)
             return std::polar(1.0, -two_pi * double(m) / n_);
-        return from_octant(n_, m, [this](long long w) { return first_[std::size_t(w)]; });
+        const long long quarter = n_ / 4;
+        const bool shifts = quarter_bits_ > 0;
+        const long long turns = shifts ? m >> quarter_bits_ : m / quarter;
+        const long long within = shifts ? m & (quarter - 1) : m % quarter;
+        return turned(quarter_[std::size_t(within)], turns);
     }
 
-    // e^(−2πi m/n), m < n, n a multiple of 8, from the root of the first
-    // octant that first(w) gives: the second eighth mirrors the first (the
-    // cosine of one is the sine of the other), and each further quarter
-    // turn is the one before times −i.
-    template <class First>
-    static complex_value from_octant(long long n, long long m, First first)
+    // The root of the second eighth of a quarter turn from the one of the
+    // first that mirrors it: the cosine of one is the sine of the other.
+    static complex_value mirrored(complex_value first) { return complex_value(-first.imag(), -first.real()); }
+
+    // A root turned on by quarter turns, each a product with −i.
+    static complex_value turned(complex_value root, long long turns)
     {
-        const long long quarter = n / 4, within = m % quarter;
-        complex_value root;
-        if (within <= n / 8) {
-            root = first(within);
-        } else {
-            const complex_value mirror = first(quarter - within);
-            root = complex_value(-mirror.imag(), -mirror.real());
+        switch (turns & 3) {
+        case 0: return root;
+        case 1: return complex_value(root.imag(), -root.real());
+        case 2: return complex_value(-root.real(), -root.imag());
+        default: return complex_value(-root.imag(), root.real());
         }
-        for (long long turns = m / quarter; turns > 0; --turns)
-            root = complex_value(root.imag(), -root.real());
-        return root;
     }
 
 private:
     int n_;
-    std::vector<complex_value> first_; // e^(−2πi m/n), m ≤ n/8
+    int quarter_bits_ = 0;
+    std::vector<complex_value> quarter_; // e^(−2πi m/n), m < n/4
 };
 
 class dif_plan {
@@ -172,6 +179,7 @@ public:
     {
         Q_ASSERT(block >= 1 && block <= n);
         const octant_roots roots(n);
+        twiddles_.reserve(std::size_t(2) * std::size_t(n)); // at most 1.5 n/4^s a step
         int length = n;
         while (length > block) {
             stage s;
@@ -336,9 +344,12 @@ complex_value unit_root(int n, long long m)
     m %= n;
     if (n % 8 != 0)
         return std::polar(1.0, -two_pi * double(m) / n);
-    return octant_roots::from_octant(n, m, [n](long long w) {
+    const long long quarter = n / 4, within = m % quarter;
+    const auto first = [n](long long w) {
         return complex_value(std::cos(two_pi * double(w) / n), -std::sin(two_pi * double(w) / n));
-    });
+    };
+    const complex_value root = within <= n / 8 ? first(within) : octant_roots::mirrored(first(quarter - within));
+    return octant_roots::turned(root, m / quarter);
 }
 
 std::vector<complex_value> unit_roots(int n, int count)
