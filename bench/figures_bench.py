@@ -1,6 +1,8 @@
 """Cost of the figures (tonara.figures, tonara-cli info) beside numpy's rfft
 of the same record with its magnitudes, both measured in this run, by turns.
 Prints per-call times and ratios (our time / numpy time; below 2 is the aim).
+info is a fresh process: its time less a start-up that reads nothing (the
+bare one of --version, and info's own on a file that is not there).
 
     cmake --build build/release --target tonara_python tonara-cli
     PYTHONPATH=build/release/python /usr/bin/python3 bench/figures_bench.py build/release/src/cli/tonara-cli
