@@ -70,6 +70,15 @@ inline complex_value times(complex_value a, complex_value b)
     return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
 }
 
+// Bin k of n real values from bin k (a) and the conjugate of bin −k (b) of
+// their packing as n/2 complex values, turn being e^(−2πi k/n).
+inline complex_value split_pair(complex_value a, complex_value b, complex_value turn)
+{
+    const complex_value even = (a + b) * 0.5;
+    const complex_value odd = times(a - b, complex_value(0, -0.5));
+    return even + times(turn, odd);
+}
+
 // Bin k (0 ≤ k ≤ n/2) of the n real values whose packed transform is given,
 // turn being e^(−2πi k/n) for k < n/2. Bin k pairs with bin half − k; both
 // wrap to 0 at the ends. Indexing without a division per bin: the
@@ -78,10 +87,8 @@ inline complex_value split_bin(const std::vector<complex_value> &spectrum, compl
 {
     const complex_value a = spectrum[std::size_t(k < half ? k : 0)];
     const complex_value b = std::conj(spectrum[std::size_t(k > 0 ? half - k : 0)]);
-    const complex_value even = (a + b) * 0.5;
-    const complex_value odd = times(a - b, complex_value(0, -0.5));
     // e^(−2πi k/n) at k = n/2 is −1.
-    return even + times(k < half ? turn : complex_value(-1), odd);
+    return split_pair(a, b, k < half ? turn : complex_value(-1));
 }
 
 // Bins 0..highest (≤ n/2) of n real values, n a power of two ≥ 2: the even
@@ -184,6 +191,29 @@ const chirp_plan &chirp_plan_for(int n, int highest)
     return plan;
 }
 
+// The chirp transforms' shared middle: the `count` chirped values in a
+// (the rest of its 2^bits zeroed here) convolved with the kernel whose
+// transform is given, the inverse by conjugation around the forward
+// transform of which only the first `wanted` bins are taken. They come
+// conjugated and times 2^bits.
+const std::vector<complex_value> &convolve_chirped(const split_parts &a, int count, int bits,
+                                                   const std::vector<complex_value> &kernel, int wanted)
+{
+    const int size = 1 << bits;
+    std::fill(a.re + count, a.re + size, 0.0);
+    std::fill(a.im + count, a.im + size, 0.0);
+    std::vector<complex_value> &fa = scratch(1, size);
+    fft_split(a.re, a.im, fa.data(), bits);
+    for (int i = 0; i < size; ++i) {
+        const complex_value v = std::conj(times(fa[std::size_t(i)], kernel[std::size_t(i)]));
+        a.re[i] = v.real();
+        a.im[i] = v.imag();
+    }
+    std::vector<complex_value> &convolved = scratch(0, wanted);
+    fft_first_bins(a.re, a.im, bits, wanted, convolved.data());
+    return convolved;
+}
+
 std::vector<complex_value> chirp_dft_bins(const double *values, int n, int highest)
 {
     const chirp_plan &plan = chirp_plan_for(n, highest);
@@ -196,19 +226,7 @@ std::vector<complex_value> chirp_dft_bins(const double *values, int n, int highe
         a.re[j] = v.real();
         a.im[j] = v.imag();
     }
-    std::fill(a.re + n, a.re + size, 0.0);
-    std::fill(a.im + n, a.im + size, 0.0);
-    std::vector<complex_value> &fa = scratch(1, size);
-    fft_split(a.re, a.im, fa.data(), bits);
-    // Inverse by conjugation around the forward transform, of which only
-    // bins 0..highest are wanted.
-    for (int i = 0; i < size; ++i) {
-        const complex_value v = std::conj(times(fa[std::size_t(i)], plan.kernel[std::size_t(i)]));
-        a.re[i] = v.real();
-        a.im[i] = v.imag();
-    }
-    std::vector<complex_value> &convolved = scratch(0, highest + 1);
-    fft_first_bins(a.re, a.im, bits, highest + 1, convolved.data());
+    const std::vector<complex_value> &convolved = convolve_chirped(a, n, bits, plan.kernel, highest + 1);
     std::vector<complex_value> bins(std::size_t(highest) + 1);
     for (int k = 0; k <= highest; ++k)
         bins[std::size_t(k)] = chirp[std::size_t(k)] * std::conj(convolved[std::size_t(k)]) / double(size);
@@ -266,29 +284,15 @@ std::vector<complex_value> packed_chirp_dft_bins(const double *values, int n, in
         a.re[j] = v.real();
         a.im[j] = v.imag();
     }
-    std::fill(a.re + m, a.re + size, 0.0);
-    std::fill(a.im + m, a.im + size, 0.0);
-    std::vector<complex_value> &fa = scratch(1, size);
-    fft_split(a.re, a.im, fa.data(), plan.bits);
-    for (int i = 0; i < size; ++i) {
-        const complex_value v = std::conj(times(fa[std::size_t(i)], plan.kernel[std::size_t(i)]));
-        a.re[i] = v.real();
-        a.im[i] = v.imag();
-    }
-    std::vector<complex_value> &convolved = scratch(0, wanted);
-    fft_first_bins(a.re, a.im, plan.bits, wanted, convolved.data());
+    const std::vector<complex_value> &convolved = convolve_chirped(a, m, plan.bits, plan.kernel, wanted);
     // z[k] for k = −highest..highest sits at index k + highest; the chirp
     // is even in k.
     const auto z = [&](int k) {
         return plan.chirp[std::size_t(std::abs(k))] * std::conj(convolved[std::size_t(k + highest)]) / double(size);
     };
     std::vector<complex_value> bins(std::size_t(highest) + 1);
-    for (int k = 0; k <= highest; ++k) {
-        const complex_value a_k = z(k), b_k = std::conj(z(-k));
-        const complex_value even = (a_k + b_k) * 0.5;
-        const complex_value odd = times(a_k - b_k, complex_value(0, -0.5));
-        bins[std::size_t(k)] = even + times(std::polar(1.0, -two_pi * k / n), odd);
-    }
+    for (int k = 0; k <= highest; ++k)
+        bins[std::size_t(k)] = split_pair(z(k), std::conj(z(-k)), std::polar(1.0, -two_pi * k / n));
     return bins;
 }
 

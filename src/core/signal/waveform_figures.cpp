@@ -27,7 +27,7 @@ double scale_from_largest(double largest)
 
 // The smallest and largest sample and the largest magnitude (count ≥ 1).
 // Four of each side by side: the order of comparisons does not change a
-// minimum, and four lanes let the loop run in vector registers.
+// minimum, and four chains of comparisons need not wait for each other.
 struct sample_extremes
 {
     double low;
